@@ -1,0 +1,43 @@
+// Erasing the drawing, leaving the program, and the temporary exit to the command interpreter.
+#include "app/shell.h"
+
+#include <cstdlib>
+
+#include "hpgl/writer.h"
+#include "model/tables.h"
+#include "platform/cp866.h"
+#include "platform/dos.h"
+#include "platform/startgraph.h"
+#include "ui/screen.h"
+#include "ui/status.h"
+
+int16_t OfferSave() {
+  if (SegmentCount + StringCount <= 0) return 1;
+  if (Modified == 0) return 1;
+  uint8_t key = AskKey(CP866("Сохранить чертеж? (Y/N/Esc): "));
+  if (key >= 'A' && key <= 'Z') key = static_cast<uint8_t>(key - 'A' + 'a');
+  if (key == 27) return 0;
+  // A save that did not happen must not let the drawing be erased or the program end.
+  if (key == 'y') return static_cast<int16_t>(WriteHpglFile() ? 1 : 0);
+  return 1;
+}
+
+void EraseDrawing(int16_t x, int16_t y) {
+  StringCount = 0;
+  SegmentCount = 0;
+  Modified = 0;
+  Redraw(x, y);
+}
+
+void ExitProgram() {
+  StopGraphics();
+  exit(0);
+}
+
+void DosShell(int16_t x, int16_t y) {
+  StopGraphics();
+  StdoutWrite(CP866("Введите команду EXIT для возврата в ZERIK"));
+  RunCommandInterpreter();
+  StartGraphics();
+  Redraw(x, y);
+}

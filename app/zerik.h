@@ -1,0 +1,7 @@
+// The entry routine and the main loop.
+#pragma once
+#include <cstdint>
+
+extern int16_t CursorX, CursorY;  // the main loop's cursor position, drawing units
+
+[[noreturn]] void ZerikMain();

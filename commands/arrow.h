@@ -1,0 +1,5 @@
+// The arrow-head command.
+#pragma once
+#include <cstdint>
+
+void ArrowCommand(int16_t* x, int16_t* y);

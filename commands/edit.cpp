@@ -1,0 +1,3 @@
+#include "commands/edit.h"
+void EditSegment(int16_t, int16_t*, int16_t*, int16_t, int16_t, int16_t, int16_t) {}
+void EditString(int16_t, int16_t*, int16_t*) {}

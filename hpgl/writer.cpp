@@ -1,0 +1,2 @@
+#include "hpgl/writer.h"
+int WriteHpglFile() { return 0; }

@@ -1,0 +1,66 @@
+// Cursor tracking: one input event a call, nudges by the arrow keys, the XOR marker.
+#include "input/cursor.h"
+
+#include <cstdio>
+
+#include "input/coords.h"
+#include "platform/dos.h"
+#include "platform/graph.h"
+#include "platform/mouse.h"
+#include "platform/startgraph.h"
+#include "ui/status.h"
+
+int16_t CursorMinX = 0;
+int16_t CursorMaxX = 0;
+int16_t CursorMinY = 0;
+int16_t CursorMaxY = 0;
+int16_t AreaMinX = 0;
+int16_t MouseX = 0, MouseY = 0;
+int16_t NudgeX = 0, NudgeY = 0;
+int16_t ShowCoordinates = 0;
+int16_t MarkerPhase = 0;
+
+void TrackCursor(int16_t* x, int16_t* y, int16_t* px, int16_t* py, int16_t* buttons) {
+  int16_t oldX = *x, oldY = *y;
+  int16_t result = MouseRead(&MouseX, &MouseY, buttons);
+  if (result == 0) {
+    switch (ConsoleRead()) {
+      case 0x47: NudgeX = 0; NudgeY = 0; break;
+      case 0x48: ++NudgeY; break;
+      case 0x4B: --NudgeX; break;
+      case 0x4D: ++NudgeX; break;
+      case 0x50: --NudgeY; break;
+      default: break;
+    }
+  }
+  int16_t nx = static_cast<int16_t>(MouseX + NudgeX);
+  if (nx < CursorMinX) nx = CursorMinX;
+  if (nx > CursorMaxX) nx = CursorMaxX;
+  int16_t ny = static_cast<int16_t>(MouseY + NudgeY);
+  if (ny < CursorMinY) ny = CursorMinY;
+  if (ny > CursorMaxY) ny = CursorMaxY;
+  if (nx != oldX || ny != oldY) {
+    ToggleCursorMarker(oldX, oldY);
+    ToggleCursorMarker(nx, ny);
+  }
+  *x = nx;
+  *y = ny;
+  *px = UnitToPixelX(nx);
+  *py = UnitToPixelY(ny);
+}
+
+void ToggleCursorMarker(int16_t x, int16_t y) {
+  int px = UnitToPixelX(x), py = UnitToPixelY(y);
+  line(px - 4, py - 2, px + 4, py - 2);
+  line(px - 4, py + 2, px + 4, py + 2);
+  line(px - 4, py - 1, px - 4, py + 1);
+  line(px + 4, py - 1, px + 4, py + 1);
+  if (ShowCoordinates && MarkerPhase == 1) {
+    char text[32];
+    snprintf(text, sizeof text, "x=%4d y=%4d", x, y);
+    ClearRect(512, static_cast<int16_t>(StatusTop + 2), static_cast<int16_t>(AreaRight - 1),
+              static_cast<int16_t>(ScreenMaxY - 1));
+    outtextxy(512, ScreenMaxY - 5, text);
+  }
+  MarkerPhase = static_cast<int16_t>(1 - MarkerPhase);
+}

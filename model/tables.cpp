@@ -1,0 +1,69 @@
+// The segment and string tables: adding records and drawing one segment.
+#include "model/tables.h"
+
+#include <cstdlib>
+#include <cstring>
+
+#include "input/coords.h"
+#include "platform/cp866.h"
+#include "platform/dos.h"
+#include "platform/graph.h"
+#include "platform/startgraph.h"
+#include "ui/status.h"
+
+Segment* SegmentTable = nullptr;
+StringEntry* StringTable = nullptr;
+int16_t SegmentCount = 0;
+int16_t StringCount = 0;
+int16_t Modified = 0;
+
+void AddSegment(int16_t x1, int16_t y1, int16_t x2, int16_t y2) {
+  if (x1 == x2 && y1 == y2) return;
+  if (SegmentCount == MaxSegments) {
+    ShowStatus(CP866("Таблица отрезков заполнена."));
+    return;
+  }
+  if (x1 > x2 || (x1 == x2 && y1 > y2)) {
+    int16_t t = x1; x1 = x2; x2 = t;
+    t = y1; y1 = y2; y2 = t;
+  }
+  SegmentTable[SegmentCount] = Segment{x1, y1, x2, y2};
+  ++SegmentCount;
+  Modified = 1;
+}
+
+void AddString(int16_t x, int16_t y, const char* text) {
+  if (StringCount == MaxStrings) {
+    ShowStatus(CP866("Таблица строк заполнена."));
+    return;
+  }
+  size_t length = strlen(text);
+  char* copy = static_cast<char*>(malloc(length + 2));
+  if (!copy) {
+    StopGraphics();
+    TextWrite(CP866("Проблема с памятью"));
+    exit(1);
+  }
+  memcpy(copy, text, length + 1);
+  StringTable[StringCount] = StringEntry{x, y, copy};
+  ++StringCount;
+  Modified = 1;
+}
+
+void DrawSegment(int16_t x1, int16_t y1, int16_t x2, int16_t y2) {
+  int16_t X1 = UnitToPixelX(x1), Y1 = UnitToPixelY(y1);
+  int16_t X2 = UnitToPixelX(x2), Y2 = UnitToPixelY(y2);
+  if (X1 == X2 && Y1 == Y2) return;
+  if (X1 > X2 || (X1 == X2 && Y1 > Y2)) {
+    int16_t t = X1; X1 = X2; X2 = t;
+    t = Y1; Y1 = Y2; Y2 = t;
+  }
+  // Stored lines stay clear of the menu column and its margin.
+  if (X1 < 108) X1 = 108;
+  line(X1, Y1, X2, Y2);
+}
+
+void AddAndDrawSegment(int16_t x1, int16_t y1, int16_t x2, int16_t y2) {
+  DrawSegment(x1, y1, x2, y2);
+  AddSegment(x1, y1, x2, y2);
+}

@@ -1,0 +1,26 @@
+// The drawing: the segment table, the string table and the Modified flag.
+#pragma once
+#include <cstdint>
+
+struct Segment {
+  int16_t x1, y1, x2, y2;  // ends in drawing units; AddSegment stores the smaller end first
+};
+
+struct StringEntry {
+  int16_t x, y;  // anchor, the bottom-left corner of the text
+  char* text;    // heap copy with one spare byte behind the terminator
+};
+
+const int16_t MaxSegments = 8000;
+const int16_t MaxStrings = 1000;
+
+extern Segment* SegmentTable;      // MaxSegments records, allocated at start-up
+extern StringEntry* StringTable;   // MaxStrings records, allocated at start-up
+extern int16_t SegmentCount;       // records in use, 0..8000
+extern int16_t StringCount;        // entries in use, 0..1000
+extern int16_t Modified;           // 1 when the drawing changed since it was saved, read or erased
+
+void AddSegment(int16_t x1, int16_t y1, int16_t x2, int16_t y2);
+void AddString(int16_t x, int16_t y, const char* text);
+void DrawSegment(int16_t x1, int16_t y1, int16_t x2, int16_t y2);
+void AddAndDrawSegment(int16_t x1, int16_t y1, int16_t x2, int16_t y2);

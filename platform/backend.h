@@ -1,0 +1,56 @@
+// The display backends (window, script) and the plain input events they queue.
+// Only platform/ includes this.
+#pragma once
+#include <cstdint>
+#include <string>
+
+enum InputEventType {
+  EventKey,          // a key press: word = scan code << 8 | character (BIOS key word)
+  EventKeyRelease,   // a key release: a keyboard interrupt that stores nothing
+  EventMouseUnits,   // pointer to exact driver units x, y (y downward, as the driver reports)
+  EventMousePixel,   // pointer over screen pixel x, y (graphics screen pixels, clamped)
+  EventButtons,      // button mask x (bit 0 left, bit 1 right, bit 2 middle)
+  EventClose,        // the window's close button
+  EventBreak         // Ctrl-C from outside the key path (SIGINT)
+};
+
+struct InputEvent {
+  InputEventType type;
+  int x, y;
+  uint16_t word;
+  int batch;         // events of one script line or one SDL text share a batch number
+};
+
+void PushEvent(const InputEvent& event);
+
+struct Backend {
+  const char* name;
+  bool (*Open)(std::string* error);  // false with a reason when the backend cannot run
+  // Queues at least one event; blocks until there is one. False: no more input will ever come.
+  bool (*Pump)();
+  void (*Present)();                  // shows the screen as it stands
+  void (*Close)();
+};
+
+extern const Backend* ActiveBackend;
+extern const Backend ScriptBackend;
+extern const Backend WindowBackend;
+
+// Script backend set-up: parses the whole script; false with "line N: reason" on a bad line.
+bool LoadScriptFile(const char* path, std::string* error);
+bool LoadScriptText(const std::string& text, std::string* error);
+
+// The pointer's pixel position mapped to driver units the way a pointer device does:
+// onto the driver's range, quantised to multiples of eight units.
+void PointerPixelToDriver(int px, int py, int* ux, int* uy);
+// Smallest drawing-unit position shown on screen pixel (px, py), as the `pixel` script line takes it.
+void PixelToDriverExact(int px, int py, int* ux, int* uy);
+
+// The largest driver y of the vertical range (the drawing's RangeY once the mouse is set up).
+int DriverRangeMaxY();
+
+// Renders the screen as it stands (graphics or text) to 8-bit grey, 0 or 255.
+void RenderScreen(std::string* pixels, int* width, int* height);
+bool WritePng(const char* path, const uint8_t* grey, int width, int height, std::string* error);
+
+extern volatile int BreakSignalled;  // set by the SIGINT handler

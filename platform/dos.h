@@ -1,0 +1,33 @@
+// DOS, BIOS and runtime services: text screen, console, interrupt vectors,
+// the BIOS keyboard buffer, text-mode file streams and the command interpreter.
+#pragma once
+#include <cstdint>
+#include <cstdio>
+
+// Text screen of 80 x 25 cells; everything written also goes to standard output.
+void TextClear();
+void TextGotoXY(int column, int row);  // counted from 1
+void TextWrite(const char* cp866);
+void StdoutWrite(const char* cp866);   // standard output only, converted to the locale
+extern uint8_t TextCells[25][80];      // CP866 bytes of the text screen
+extern int TextColumn, TextRow;        // text cursor, counted from 0
+
+// Console input (DOS functions 0Bh and 07h).
+int ConsoleStatus();                   // nonzero when a byte waits; blocks for the next event otherwise
+uint8_t ConsoleRead();                 // one byte, no echo, no break check
+
+// Interrupt vectors (DOS functions 35h and 25h) and calling a handler as an interrupt.
+typedef void (*InterruptHandler)();
+InterruptHandler GetInterruptVector(int number);
+void SetInterruptVector(int number, InterruptHandler handler);
+void CallInterrupt(InterruptHandler handler);
+
+// BIOS data area, segment 0040h: word at the given offset (1Ch tail, 1Eh..3Dh type-ahead ring).
+uint16_t BiosDataWord(uint16_t offset);
+
+// Text-mode streams: LF is written as CR LF; reading drops CR and stops at 1Ah.
+// The name is CP866 and is converted to the file system's encoding.
+FILE* DosOpen(const char* cp866name, const char* mode);
+
+// Runs COMSPEC (or SHELL) with an empty command tail in the starting terminal; waits for it.
+int RunCommandInterpreter();

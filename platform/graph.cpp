@@ -1,0 +1,388 @@
+// The graphics library: the classic calls over a one-bit framebuffer in memory.
+#include "platform/graph.h"
+
+#include <algorithm>
+#include <climits>
+#include <cstdlib>
+#include <cstring>
+
+#include "platform/font.h"
+
+uint8_t* FrameBits = nullptr;
+int FrameWidth = 0;
+int FrameHeight = 0;
+int FrameStride = 0;
+const DriverImage* ActiveDriver = nullptr;
+
+// Products of two screen-sized 64-bit distances need more than 64 bits.
+__extension__ typedef __int128 WideInt;
+
+// An adapter detection can report, the linked image that drives it and its graphics mode.
+struct AdapterEntry {
+  const DriverImage* adapter;
+  const DriverImage* image;
+  int mode;
+};
+static const AdapterEntry Adapters[] = {
+    {&EgaVgaDriverImage, &EgaVgaDriverImage, 2},
+    {&EgaModeImage, &EgaVgaDriverImage, 1},
+    {&CgaDriverImage, &CgaDriverImage, 4},
+    {&HercDriverImage, &HercDriverImage, 0},
+    {&HighResDriverImage, &HighResDriverImage, 0},
+};
+
+static const void* const KnownDrivers[] = {&CgaDriverImage, &EgaVgaDriverImage, &HercDriverImage,
+                                           &HighResDriverImage};
+static const void* const KnownFonts[] = {&TriplexFontImage, &SmallFontImage, &SansSerifFontImage};
+static const int KnownDriverCount = sizeof KnownDrivers / sizeof KnownDrivers[0];
+static const int KnownFontCount = sizeof KnownFonts / sizeof KnownFonts[0];
+
+static bool DriverRegistered[KnownDriverCount];  // registry slot of each linked driver image
+static bool FontRegistered[KnownFontCount];      // registry slot of each linked font image
+
+static int LastResult = grOk;                    // what graphresult reports next
+static int WriteMode = COPY_PUT;                 // line and rectangle: set or flip
+static viewporttype View = {0, 0, 0, 0, 1};      // screen coordinates, always inside the screen
+static int TextHoriz = LEFT_TEXT;
+static int TextVert = TOP_TEXT;
+
+// Inclusive pixel rectangle in screen coordinates.
+struct ClipRect {
+  int64_t left, top, right, bottom;
+};
+
+int registerfarbgidriver(const void* driver) {
+  for (int i = 0; i < KnownDriverCount; ++i)
+    if (KnownDrivers[i] == driver) {
+      DriverRegistered[i] = true;
+      return i;
+    }
+  return grInvalidDriver;
+}
+
+int registerfarbgifont(const void* font) {
+  for (int i = 0; i < KnownFontCount; ++i)
+    if (KnownFonts[i] == font) {
+      FontRegistered[i] = true;
+      return i;
+    }
+  return grInvalidFont;
+}
+
+static bool ImageRegistered(const DriverImage* image) {
+  for (int i = 0; i < KnownDriverCount; ++i)
+    if (KnownDrivers[i] == image) return DriverRegistered[i];
+  return false;
+}
+
+// The installed hardware; null for an adapter none of the linked drivers knows.
+static const AdapterEntry* DetectAdapter() {
+  const char* name = getenv("ZERIK_ADAPTER");
+  if (!name || !*name) name = "vga";
+  for (const AdapterEntry& entry : Adapters)
+    if (strcmp(entry.adapter->name, name) == 0) return &entry;
+  return nullptr;
+}
+
+static const AdapterEntry* AdapterForDriver(int driver) {
+  for (const AdapterEntry& entry : Adapters)
+    if (entry.adapter->driver == driver) return &entry;
+  return nullptr;
+}
+
+static void FailInit(int* graphdriver, int result) {
+  LastResult = result;
+  if (graphdriver) *graphdriver = result;
+}
+
+void initgraph(int* graphdriver, int* graphmode, const char* pathtodriver) {
+  closegraph();
+  int requested = graphdriver ? *graphdriver : DETECT;
+  const AdapterEntry* entry = requested == DETECT ? DetectAdapter() : AdapterForDriver(requested);
+  if (!entry) {
+    // Hardware without a linked driver would need a driver file from the path; none is ever there.
+    FailInit(graphdriver, requested == DETECT ? grFileNotFound : grInvalidDriver);
+    return;
+  }
+  if (!ImageRegistered(entry->image)) {
+    FailInit(graphdriver, grFileNotFound);
+    return;
+  }
+  const DriverImage* adapter = entry->adapter;
+  int stride = (adapter->width + 7) / 8;
+  uint32_t size = static_cast<uint32_t>(stride) * static_cast<uint32_t>(adapter->height);
+  uint8_t* bits = static_cast<uint8_t*>(_graphgetmem(size));
+  if (!bits) {
+    FailInit(graphdriver, grNoLoadMem);
+    return;
+  }
+  memset(bits, 0, size);
+  FrameBits = bits;
+  FrameWidth = adapter->width;
+  FrameHeight = adapter->height;
+  FrameStride = stride;
+  ActiveDriver = adapter;
+  View = {0, 0, FrameWidth - 1, FrameHeight - 1, 1};
+  WriteMode = COPY_PUT;
+  TextHoriz = LEFT_TEXT;
+  TextVert = TOP_TEXT;
+  LastResult = grOk;
+  if (graphdriver) *graphdriver = adapter->driver;
+  if (graphmode) *graphmode = entry->mode;
+}
+
+int graphresult() {
+  int result = LastResult;
+  LastResult = grOk;
+  return result;
+}
+
+void closegraph() {
+  if (!FrameBits) return;
+  _graphfreemem(FrameBits, static_cast<uint32_t>(FrameStride) * static_cast<uint32_t>(FrameHeight));
+  FrameBits = nullptr;
+  FrameWidth = 0;
+  FrameHeight = 0;
+  FrameStride = 0;
+  ActiveDriver = nullptr;
+  View = {0, 0, 0, 0, 1};
+}
+
+int getmaxx() { return FrameWidth - 1; }
+int getmaxy() { return FrameHeight - 1; }
+
+void getaspectratio(int* xasp, int* yasp) {
+  if (xasp) *xasp = ActiveDriver ? ActiveDriver->xasp : 10000;
+  if (yasp) *yasp = ActiveDriver ? ActiveDriver->yasp : 10000;
+}
+
+void setwritemode(int mode) {
+  if (mode == COPY_PUT || mode == XOR_PUT) WriteMode = mode;
+}
+
+static bool PixelAt(int64_t x, int64_t y) {
+  return (FrameBits[y * FrameStride + (x >> 3)] & (0x80 >> (x & 7))) != 0;
+}
+
+static void StorePixel(int64_t x, int64_t y, bool on) {
+  uint8_t* byte = &FrameBits[y * FrameStride + (x >> 3)];
+  uint8_t mask = static_cast<uint8_t>(0x80 >> (x & 7));
+  if (on) *byte |= mask;
+  else *byte &= static_cast<uint8_t>(~mask);
+}
+
+// Drawing colour 1 in the current write mode; (x, y) is on the screen.
+static void PlotPixel(int64_t x, int64_t y) {
+  uint8_t mask = static_cast<uint8_t>(0x80 >> (x & 7));
+  if (WriteMode == XOR_PUT) FrameBits[y * FrameStride + (x >> 3)] ^= mask;
+  else FrameBits[y * FrameStride + (x >> 3)] |= mask;
+}
+
+static ClipRect ScreenRect() { return {0, 0, FrameWidth - 1, FrameHeight - 1}; }
+
+static ClipRect DrawingRect() {
+  if (View.clip) return {View.left, View.top, View.right, View.bottom};
+  return ScreenRect();
+}
+
+// Smallest step i >= 0 at which the minor offset floor((2*minor*i + major) / (2*major)) reaches k.
+static int64_t FirstStepReaching(int64_t k, int64_t minor, int64_t major) {
+  WideInt numerator = static_cast<WideInt>(major) * (2 * k - 1);
+  WideInt denominator = 2 * static_cast<WideInt>(minor);
+  return static_cast<int64_t>((numerator + denominator - 1) / denominator);
+}
+
+// Bresenham from the end with the smaller major coordinate, so that both directions set the
+// same pixels; only the steps inside clip are visited.
+static void DrawLine(int64_t x1, int64_t y1, int64_t x2, int64_t y2, const ClipRect& clip) {
+  int64_t dx = x2 - x1, dy = y2 - y1;
+  bool xMajor = (dx < 0 ? -dx : dx) >= (dy < 0 ? -dy : dy);
+  if ((xMajor && dx < 0) || (!xMajor && dy < 0)) {
+    std::swap(x1, x2);
+    std::swap(y1, y2);
+    dx = -dx;
+    dy = -dy;
+  }
+  int64_t a0 = xMajor ? x1 : y1, b0 = xMajor ? y1 : x1;
+  int64_t major = xMajor ? dx : dy;
+  int64_t minor = xMajor ? dy : dx;
+  int64_t sign = minor < 0 ? -1 : 1;
+  if (minor < 0) minor = -minor;
+  int64_t aMin = xMajor ? clip.left : clip.top, aMax = xMajor ? clip.right : clip.bottom;
+  int64_t bMin = xMajor ? clip.top : clip.left, bMax = xMajor ? clip.bottom : clip.right;
+
+  int64_t first = std::max<int64_t>(0, aMin - a0), last = std::min(major, aMax - a0);
+  if (first > last) return;
+  int64_t kLow = sign > 0 ? bMin - b0 : b0 - bMax;
+  int64_t kHigh = sign > 0 ? bMax - b0 : b0 - bMin;
+  if (kLow > minor || kHigh < 0) return;
+  if (minor == 0) {
+    for (int64_t i = first; i <= last; ++i) {
+      if (xMajor) PlotPixel(a0 + i, b0);
+      else PlotPixel(b0, a0 + i);
+    }
+    return;
+  }
+  if (kLow > 0) first = std::max(first, FirstStepReaching(kLow, minor, major));
+  if (kHigh < minor) last = std::min(last, FirstStepReaching(kHigh + 1, minor, major) - 1);
+  if (first > last) return;
+
+  int64_t twoMajor = 2 * major, twoMinor = 2 * minor;
+  WideInt start = static_cast<WideInt>(twoMinor) * first + major;
+  int64_t k = static_cast<int64_t>(start / twoMajor);
+  int64_t rest = static_cast<int64_t>(start % twoMajor);
+  for (int64_t i = first; i <= last; ++i) {
+    int64_t b = b0 + sign * k;
+    if (xMajor) PlotPixel(a0 + i, b);
+    else PlotPixel(b, a0 + i);
+    rest += twoMinor;
+    if (rest >= twoMajor) {
+      rest -= twoMajor;
+      ++k;
+    }
+  }
+}
+
+void line(int x1, int y1, int x2, int y2) {
+  if (!FrameBits) return;
+  DrawLine(int64_t{x1} + View.left, int64_t{y1} + View.top, int64_t{x2} + View.left,
+           int64_t{y2} + View.top, DrawingRect());
+}
+
+void rectangle(int left, int top, int right, int bottom) {
+  if (!FrameBits) return;
+  int64_t l = int64_t{std::min(left, right)} + View.left, r = int64_t{std::max(left, right)} + View.left;
+  int64_t t = int64_t{std::min(top, bottom)} + View.top, b = int64_t{std::max(top, bottom)} + View.top;
+  ClipRect clip = DrawingRect();
+  DrawLine(l, t, r, t, clip);
+  if (b > t) DrawLine(l, b, r, b, clip);
+  if (b - t >= 2) {
+    DrawLine(l, t + 1, l, b - 1, clip);
+    if (r > l) DrawLine(r, t + 1, r, b - 1, clip);
+  }
+}
+
+void settextjustify(int horiz, int vert) {
+  if (horiz < LEFT_TEXT || horiz > RIGHT_TEXT || vert < BOTTOM_TEXT || vert > TOP_TEXT) return;
+  TextHoriz = horiz;
+  TextVert = vert;
+}
+
+void outtextxy(int x, int y, const char* text) {
+  if (!FrameBits || !text) return;
+  int64_t count = static_cast<int64_t>(strlen(text));
+  int64_t width = 8 * count;
+  int64_t left = int64_t{x} + View.left, top = int64_t{y} + View.top;
+  if (TextHoriz == CENTER_TEXT) left -= width / 2;
+  else if (TextHoriz == RIGHT_TEXT) left -= width - 1;
+  if (TextVert == BOTTOM_TEXT) top -= 7;
+  else if (TextVert == CENTER_TEXT) top -= 4;
+  ClipRect clip = DrawingRect();
+  if (top > clip.bottom || top + 7 < clip.top) return;
+  int64_t firstChar = std::max<int64_t>(0, (clip.left - left) / 8 - 1);
+  for (int64_t c = firstChar; c < count; ++c) {
+    int64_t cellLeft = left + 8 * c;
+    if (cellLeft > clip.right) break;
+    if (cellLeft + 7 < clip.left) continue;
+    const uint8_t* glyph = Glyph8(static_cast<uint8_t>(text[c]));
+    for (int row = 0; row < 8; ++row) {
+      int64_t py = top + row;
+      if (py < clip.top || py > clip.bottom) continue;
+      for (int col = 0; col < 8; ++col) {
+        int64_t px = cellLeft + col;
+        if ((glyph[row] & (0x80 >> col)) && px >= clip.left && px <= clip.right) StorePixel(px, py, true);
+      }
+    }
+  }
+}
+
+int textwidth(const char* text) {
+  if (!text) return 0;
+  size_t count = strlen(text);
+  return count > static_cast<size_t>(INT_MAX / 8) ? INT_MAX : static_cast<int>(8 * count);
+}
+
+int textheight(const char* text) { return 8; }
+
+// Width and height of an image rectangle; false when the header cannot describe it.
+static bool ImageExtent(int left, int top, int right, int bottom, int64_t* width, int64_t* height) {
+  *width = int64_t{std::max(left, right)} - std::min(left, right) + 1;
+  *height = int64_t{std::max(top, bottom)} - std::min(top, bottom) + 1;
+  return *width <= 65536 && *height <= 65536;
+}
+
+unsigned imagesize(int left, int top, int right, int bottom) {
+  int64_t width, height;
+  if (!ImageExtent(left, top, right, bottom, &width, &height)) return 0;
+  return static_cast<unsigned>(4 + height * ((width + 7) / 8));
+}
+
+void getimage(int left, int top, int right, int bottom, void* buffer) {
+  int64_t width, height;
+  if (!FrameBits || !buffer || !ImageExtent(left, top, right, bottom, &width, &height)) return;
+  uint8_t* out = static_cast<uint8_t*>(buffer);
+  out[0] = static_cast<uint8_t>((width - 1) & 0xFF);
+  out[1] = static_cast<uint8_t>((width - 1) >> 8);
+  out[2] = static_cast<uint8_t>((height - 1) & 0xFF);
+  out[3] = static_cast<uint8_t>((height - 1) >> 8);
+  int64_t stride = (width + 7) / 8;
+  memset(out + 4, 0, static_cast<size_t>(stride * height));
+  int64_t x0 = int64_t{std::min(left, right)} + View.left, y0 = int64_t{std::min(top, bottom)} + View.top;
+  int64_t colFirst = std::max<int64_t>(0, -x0), colLast = std::min(width - 1, FrameWidth - 1 - x0);
+  int64_t rowFirst = std::max<int64_t>(0, -y0), rowLast = std::min(height - 1, FrameHeight - 1 - y0);
+  for (int64_t row = rowFirst; row <= rowLast; ++row) {
+    uint8_t* dst = out + 4 + row * stride;
+    for (int64_t col = colFirst; col <= colLast; ++col)
+      if (PixelAt(x0 + col, y0 + row)) dst[col >> 3] |= static_cast<uint8_t>(0x80 >> (col & 7));
+  }
+}
+
+void putimage(int left, int top, const void* buffer, int op) {
+  if (!FrameBits || !buffer || op < COPY_PUT || op > NOT_PUT) return;
+  const uint8_t* in = static_cast<const uint8_t*>(buffer);
+  int64_t width = int64_t{in[0] | (in[1] << 8)} + 1, height = int64_t{in[2] | (in[3] << 8)} + 1;
+  int64_t stride = (width + 7) / 8;
+  int64_t x0 = int64_t{left} + View.left, y0 = int64_t{top} + View.top;
+  int64_t colFirst = std::max<int64_t>(0, -x0), colLast = std::min(width - 1, FrameWidth - 1 - x0);
+  int64_t rowFirst = std::max<int64_t>(0, -y0), rowLast = std::min(height - 1, FrameHeight - 1 - y0);
+  for (int64_t row = rowFirst; row <= rowLast; ++row) {
+    const uint8_t* src = in + 4 + row * stride;
+    for (int64_t col = colFirst; col <= colLast; ++col) {
+      bool bit = (src[col >> 3] & (0x80 >> (col & 7))) != 0;
+      int64_t x = x0 + col, y = y0 + row;
+      switch (op) {
+        case COPY_PUT: StorePixel(x, y, bit); break;
+        case XOR_PUT: StorePixel(x, y, bit != PixelAt(x, y)); break;
+        case OR_PUT: if (bit) StorePixel(x, y, true); break;
+        case AND_PUT: if (!bit) StorePixel(x, y, false); break;
+        default: StorePixel(x, y, !bit); break;
+      }
+    }
+  }
+}
+
+void getviewsettings(viewporttype* vp) {
+  if (vp) *vp = View;
+}
+
+void setviewport(int left, int top, int right, int bottom, int clip) {
+  if (!FrameBits) return;
+  if (left < 0 || top < 0 || left > right || top > bottom || right >= FrameWidth || bottom >= FrameHeight)
+    return;
+  View = {left, top, right, bottom, clip};
+}
+
+void clearviewport() {
+  if (!FrameBits) return;
+  for (int y = View.top; y <= View.bottom; ++y) {
+    int x = View.left;
+    for (; x <= View.right && (x & 7); ++x) StorePixel(x, y, false);
+    for (; x + 7 <= View.right; x += 8) FrameBits[static_cast<size_t>(y) * FrameStride + (x >> 3)] = 0;
+    for (; x <= View.right; ++x) StorePixel(x, y, false);
+  }
+}
+
+int getpixel(int x, int y) {
+  if (!FrameBits || x < 0 || y < 0 || x >= FrameWidth || y >= FrameHeight) return 0;
+  return PixelAt(x, y) ? 1 : 0;
+}

@@ -1,0 +1,12 @@
+// Start-up of the platform layer and what the program may ask of the display.
+#pragma once
+
+// Chooses the backend from the command line (--script FILE or the window);
+// a bad command line or script ends with exit status 2.
+void PlatformStart(int argc, char** argv);
+
+// Called while the main loop waits for input with nothing pending, when the
+// window's close button was pressed; the program runs its exit command there.
+typedef void (*CloseHandler)();
+void SetCloseHandler(CloseHandler handler);
+extern int MainLoopWaiting;            // 1 while the main loop itself waits for input

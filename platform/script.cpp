@@ -1,0 +1,238 @@
+// The headless backend: input from a script file, one event a line, and PNG shots.
+#include <cctype>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "platform/backend.h"
+#include "platform/font.h"
+
+enum ScriptKind { LineEvents, LineShot, LinePixel };
+
+struct ScriptLine {
+  ScriptKind kind;
+  int number;
+  std::vector<InputEvent> events;
+  std::string path;  // for shot
+  int px, py;        // for pixel
+};
+
+static std::vector<ScriptLine> Lines;
+static size_t NextLine = 0;
+static int BatchCounter = 1;
+
+static bool ParseInt(const std::string& s, int* v) {
+  if (s.empty() || s.size() > 7) return false;
+  size_t i = (s[0] == '-' || s[0] == '+') ? 1 : 0;
+  if (i == s.size()) return false;
+  for (size_t k = i; k < s.size(); ++k)
+    if (!isdigit(static_cast<unsigned char>(s[k]))) return false;
+  *v = atoi(s.c_str());
+  return true;
+}
+
+static InputEvent MakeEvent(InputEventType type, int x = 0, int y = 0, uint16_t word = 0) {
+  InputEvent e;
+  e.type = type;
+  e.x = x;
+  e.y = y;
+  e.word = word;
+  e.batch = 0;
+  return e;
+}
+
+static const char* const CtrlScanCodes = "\x1E\x30\x2E\x20\x12\x21\x22\x23\x17\x24\x25\x26\x32"
+                                         "\x31\x18\x19\x10\x13\x1F\x14\x16\x2F\x11\x2D\x15\x2C";
+
+// The BIOS key word for a key name, or -1.
+static int KeyWord(const std::string& name) {
+  static const struct { const char* name; int word; } table[] = {
+      {"Esc", 0x011B},  {"Enter", 0x1C0D}, {"Backspace", 0x0E08}, {"Tab", 0x0F09},
+      {"Space", 0x3920}, {"Left", 0x4B00},  {"Right", 0x4D00},     {"Up", 0x4800},
+      {"Down", 0x5000}, {"Home", 0x4700},  {"End", 0x4F00},       {"PgUp", 0x4900},
+      {"PgDn", 0x5100}, {"Ins", 0x5200},   {"Del", 0x5300},       {"F11", 0x8500},
+      {"F12", 0x8600}};
+  for (const auto& k : table)
+    if (name == k.name) return k.word;
+  if (name.size() >= 2 && name.size() <= 3 && name[0] == 'F') {
+    int n;
+    if (ParseInt(name.substr(1), &n) && n >= 1 && n <= 10) return (0x3B + n - 1) << 8;
+  }
+  if (name.size() == 6 && name.compare(0, 5, "Ctrl-") == 0 && name[5] >= 'A' && name[5] <= 'Z') {
+    int i = name[5] - 'A';
+    return (static_cast<unsigned char>(CtrlScanCodes[i]) << 8) | (i + 1);
+  }
+  std::string cp = Utf8ToCp866(name);
+  if (cp.size() == 1 && static_cast<unsigned char>(cp[0]) >= 0x20) return static_cast<unsigned char>(cp[0]);
+  return -1;
+}
+
+static bool ParseLine(const std::string& raw, int number, std::string* error) {
+  std::string text = raw;
+  if (!text.empty() && text.back() == '\r') text.pop_back();
+  size_t first = text.find_first_not_of(" \t");
+  if (first == std::string::npos || text[first] == '#') return true;
+  std::istringstream in(text);
+  std::string word;
+  in >> word;
+  std::vector<std::string> args;
+  for (std::string a; in >> a;) args.push_back(a);
+  ScriptLine line;
+  line.kind = LineEvents;
+  line.number = number;
+  line.px = line.py = 0;
+  auto bad = [&](const std::string& why) {
+    *error = "line " + std::to_string(number) + ": " + why;
+    return false;
+  };
+  int x, y;
+  if (word == "mouse" || word == "click") {
+    if (args.size() != 2 || !ParseInt(args[0], &x) || !ParseInt(args[1], &y))
+      return bad(word + " needs two whole numbers");
+    line.kind = LinePixel;  // resolved when applied: y is turned over with the driver's range
+    line.px = x;
+    line.py = y;
+    line.events.push_back(MakeEvent(EventMouseUnits, x, y));
+    if (word == "click") {
+      line.events.push_back(MakeEvent(EventButtons, 1));
+      line.events.push_back(MakeEvent(EventButtons, 0));
+    }
+    line.path = "units";
+  } else if (word == "pixel") {
+    if (args.size() != 2 || !ParseInt(args[0], &x) || !ParseInt(args[1], &y))
+      return bad("pixel needs two whole numbers");
+    line.kind = LinePixel;
+    line.px = x;
+    line.py = y;
+    line.path = "pixel";
+    line.events.push_back(MakeEvent(EventMouseUnits, 0, 0));
+  } else if (word == "press") {
+    int mask = 1;
+    if (args.size() == 1 && args[0] == "right") mask = 2;
+    else if (args.size() == 1 && args[0] == "middle") mask = 4;
+    else if (!args.empty()) return bad("press takes nothing, right or middle");
+    line.events.push_back(MakeEvent(EventButtons, mask));
+    line.path = "press";
+  } else if (word == "release") {
+    if (!args.empty()) return bad("release takes nothing");
+    line.events.push_back(MakeEvent(EventButtons, 0));
+  } else if (word == "key") {
+    if (args.size() != 1) return bad("key needs one key name");
+    int w = KeyWord(args[0]);
+    if (w < 0) return bad("unknown key '" + args[0] + "'");
+    line.events.push_back(MakeEvent(EventKey, 0, 0, static_cast<uint16_t>(w)));
+  } else if (word == "type") {
+    size_t at = text.find("type") + 4;
+    if (at >= text.size() || (text[at] != ' ' && text[at] != '\t')) return bad("type needs a text");
+    std::string cp = Utf8ToCp866(text.substr(at + 1));
+    if (cp.empty()) return bad("type needs a text of code page 866 characters");
+    for (unsigned char c : cp) line.events.push_back(MakeEvent(EventKey, 0, 0, c));
+  } else if (word == "bytes") {
+    if (args.empty()) return bad("bytes needs hexadecimal bytes");
+    std::vector<int> bytes;
+    for (const std::string& a : args) {
+      char* end = nullptr;
+      long v = strtol(a.c_str(), &end, 16);
+      if (a.size() > 2 || *end != 0 || v < 0 || v > 255) return bad("bad byte '" + a + "'");
+      bytes.push_back(static_cast<int>(v));
+    }
+    for (size_t i = 0; i < bytes.size(); ++i) {
+      // 00 and the byte after it make one extended key, as the console reads them
+      if (bytes[i] == 0 && i + 1 < bytes.size()) {
+        line.events.push_back(MakeEvent(EventKey, 0, 0, static_cast<uint16_t>(bytes[i + 1] << 8)));
+        ++i;
+      } else {
+        line.events.push_back(MakeEvent(EventKey, 0, 0, static_cast<uint16_t>(bytes[i])));
+      }
+    }
+  } else if (word == "shot") {
+    size_t at = text.find("shot") + 4;
+    size_t start = text.find_first_not_of(" \t", at);
+    if (start == std::string::npos) return bad("shot needs a file name");
+    line.kind = LineShot;
+    line.path = text.substr(start);
+  } else if (word == "close") {
+    if (!args.empty()) return bad("close takes nothing");
+    line.events.push_back(MakeEvent(EventClose));
+  } else {
+    return bad("unknown line '" + word + "'");
+  }
+  int batch = BatchCounter++;
+  for (InputEvent& e : line.events) e.batch = batch;
+  Lines.push_back(line);
+  return true;
+}
+
+bool LoadScriptText(const std::string& text, std::string* error) {
+  Lines.clear();
+  NextLine = 0;
+  std::istringstream in(text);
+  std::string raw;
+  int number = 0;
+  while (std::getline(in, raw)) {
+    ++number;
+    if (!ParseLine(raw, number, error)) return false;
+  }
+  return true;
+}
+
+bool LoadScriptFile(const char* path, std::string* error) {
+  std::ifstream in(path, std::ios::binary);
+  if (!in) {
+    *error = std::string("cannot read the script ") + path;
+    return false;
+  }
+  std::ostringstream s;
+  s << in.rdbuf();
+  return LoadScriptText(s.str(), error);
+}
+
+static void TakeShot(const ScriptLine& line) {
+  std::string pixels;
+  int w, h;
+  RenderScreen(&pixels, &w, &h);
+  std::string error;
+  if (!WritePng(line.path.c_str(), reinterpret_cast<const uint8_t*>(pixels.data()), w, h, &error)) {
+    fprintf(stderr, "zerik: line %d: cannot write the shot %s: %s\n", line.number, line.path.c_str(),
+            error.c_str());
+    exit(2);
+  }
+}
+
+static bool ScriptPump() {
+  while (NextLine < Lines.size()) {
+    const ScriptLine& line = Lines[NextLine++];
+    if (line.kind == LineShot) {
+      TakeShot(line);
+      continue;
+    }
+    for (size_t i = 0; i < line.events.size(); ++i) {
+      InputEvent e = line.events[i];
+      if (line.kind == LinePixel && i == 0) {
+        int ux, uy;
+        if (line.path == "pixel") {
+          PixelToDriverExact(line.px, line.py, &ux, &uy);
+        } else {
+          // Drawing units with y upward: the driver reports y = RangeY - Y.
+          ux = line.px;
+          uy = DriverRangeMaxY() - line.py;
+        }
+        e.x = ux;
+        e.y = uy;
+      }
+      PushEvent(e);
+    }
+    return true;
+  }
+  return false;
+}
+
+static bool ScriptOpen(std::string*) { return true; }
+static void ScriptPresent() {}
+static void ScriptClose() {}
+
+const Backend ScriptBackend = {"script", ScriptOpen, ScriptPump, ScriptPresent, ScriptClose};

@@ -1,0 +1,294 @@
+// The window backend: one resizable SDL2 window showing the screen at 4:3,
+// scaled by a whole factor, with keyboard and mouse turned into input events.
+#include <SDL.h>
+
+#include <cstring>
+#include <string>
+
+#include "platform/backend.h"
+#include "platform/font.h"
+#include "platform/graph.h"
+
+static SDL_Window* Window = nullptr;
+static SDL_Renderer* Renderer = nullptr;
+static SDL_Texture* Texture = nullptr;
+static int TextureWidth = 0, TextureHeight = 0;  // size of the screen the texture holds
+static std::string ScreenPixels;                 // grey bytes of the last rendered screen
+static int BatchCounter = 0;                     // batch number of the last queued event
+static int PushedInPump = 0;                     // events queued since the current Pump began
+static int ButtonMask = 0;                       // bit 0 left, bit 1 right, bit 2 middle
+static bool LastWasWindowClose = false;          // SDL follows a window close with SDL_QUIT
+
+// PC scan codes of the letter keys A..Z, for the Ctrl-letter key words.
+static const uint8_t LetterScan[26] = {
+  0x1E, 0x30, 0x2E, 0x20, 0x12, 0x21, 0x22, 0x23, 0x17, 0x24, 0x25, 0x26, 0x32,
+  0x31, 0x18, 0x19, 0x10, 0x13, 0x1F, 0x14, 0x16, 0x2F, 0x11, 0x2D, 0x15, 0x2C};
+
+struct KeyWord { SDL_Keycode key; uint16_t word; };
+
+// Keys that type no text: the BIOS word of each.
+static const KeyWord SpecialKeys[] = {
+  {SDLK_RETURN, 0x1C0D}, {SDLK_KP_ENTER, 0x1C0D}, {SDLK_BACKSPACE, 0x0E08},
+  {SDLK_ESCAPE, 0x011B}, {SDLK_TAB, 0x0F09},
+  {SDLK_HOME, 0x4700}, {SDLK_UP, 0x4800}, {SDLK_PAGEUP, 0x4900}, {SDLK_LEFT, 0x4B00},
+  {SDLK_RIGHT, 0x4D00}, {SDLK_END, 0x4F00}, {SDLK_DOWN, 0x5000}, {SDLK_PAGEDOWN, 0x5100},
+  {SDLK_INSERT, 0x5200}, {SDLK_DELETE, 0x5300},
+  {SDLK_F1, 0x3B00}, {SDLK_F2, 0x3C00}, {SDLK_F3, 0x3D00}, {SDLK_F4, 0x3E00},
+  {SDLK_F5, 0x3F00}, {SDLK_F6, 0x4000}, {SDLK_F7, 0x4100}, {SDLK_F8, 0x4200},
+  {SDLK_F9, 0x4300}, {SDLK_F10, 0x4400}, {SDLK_F11, 0x8500}, {SDLK_F12, 0x8600}};
+
+// The keypad's cursor keys, which type digits instead while Num Lock is on.
+static const KeyWord KeypadKeys[] = {
+  {SDLK_KP_7, 0x4700}, {SDLK_KP_8, 0x4800}, {SDLK_KP_9, 0x4900}, {SDLK_KP_4, 0x4B00},
+  {SDLK_KP_6, 0x4D00}, {SDLK_KP_1, 0x4F00}, {SDLK_KP_2, 0x5000}, {SDLK_KP_3, 0x5100},
+  {SDLK_KP_0, 0x5200}, {SDLK_KP_PERIOD, 0x5300}};
+
+// Where the screen shows in the drawable: 4:3, the largest whole factor, centred.
+static SDL_Rect DisplayRect(int screenWidth, int outWidth, int outHeight, bool* shrunk) {
+  int shownWidth = screenWidth > 0 ? screenWidth : 1;
+  int shownHeight = shownWidth * 3 / 4 > 0 ? shownWidth * 3 / 4 : 1;
+  int fx = outWidth / shownWidth, fy = outHeight / shownHeight;
+  int factor = fx < fy ? fx : fy;
+  SDL_Rect r;
+  if (factor >= 1) {
+    r.w = shownWidth * factor;
+    r.h = shownHeight * factor;
+    *shrunk = false;
+  } else {
+    double sx = static_cast<double>(outWidth) / shownWidth;
+    double sy = static_cast<double>(outHeight) / shownHeight;
+    double s = sx < sy ? sx : sy;
+    r.w = static_cast<int>(shownWidth * s);
+    r.h = static_cast<int>(shownHeight * s);
+    if (r.w < 1) r.w = 1;
+    if (r.h < 1) r.h = 1;
+    *shrunk = true;
+  }
+  r.x = (outWidth - r.w) / 2;
+  r.y = (outHeight - r.h) / 2;
+  return r;
+}
+
+static void OutputSize(int* w, int* h) {
+  *w = 0;
+  *h = 0;
+  if (Renderer) SDL_GetRendererOutputSize(Renderer, w, h);
+  if (*w <= 0 || *h <= 0) SDL_GetWindowSize(Window, w, h);
+}
+
+static bool EnsureTexture(int w, int h) {
+  if (Texture && w == TextureWidth && h == TextureHeight) return true;
+  if (Texture) SDL_DestroyTexture(Texture);
+  Texture = SDL_CreateTexture(Renderer, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_STREAMING, w, h);
+  TextureWidth = Texture ? w : 0;
+  TextureHeight = Texture ? h : 0;
+  return Texture != nullptr;
+}
+
+static void WindowPresent() {
+  if (!Renderer) return;
+  int w = 0, h = 0;
+  RenderScreen(&ScreenPixels, &w, &h);
+  SDL_SetRenderDrawColor(Renderer, 0, 0, 0, 255);
+  SDL_RenderClear(Renderer);
+  if (w > 0 && h > 0 && ScreenPixels.size() >= static_cast<size_t>(w) * h && EnsureTexture(w, h)) {
+    void* target = nullptr;
+    int pitch = 0;
+    if (SDL_LockTexture(Texture, nullptr, &target, &pitch) == 0) {
+      const uint8_t* grey = reinterpret_cast<const uint8_t*>(ScreenPixels.data());
+      for (int y = 0; y < h; ++y) {
+        uint32_t* row = reinterpret_cast<uint32_t*>(static_cast<uint8_t*>(target) + static_cast<size_t>(y) * pitch);
+        for (int x = 0; x < w; ++x) row[x] = 0xFF000000u | (grey[static_cast<size_t>(y) * w + x] * 0x010101u);
+      }
+      SDL_UnlockTexture(Texture);
+    }
+    int outW, outH;
+    OutputSize(&outW, &outH);
+    bool shrunk = false;
+    SDL_Rect r = DisplayRect(w, outW, outH, &shrunk);
+    // Thin lines survive shrinking only when blended, enlarging stays crisp.
+    SDL_SetTextureScaleMode(Texture, shrunk ? SDL_ScaleModeLinear : SDL_ScaleModeNearest);
+    SDL_RenderCopy(Renderer, Texture, nullptr, &r);
+  }
+  SDL_RenderPresent(Renderer);
+}
+
+static void QueueEvent(InputEventType type, int x, int y, uint16_t word, int batch) {
+  InputEvent e;
+  e.type = type;
+  e.x = x;
+  e.y = y;
+  e.word = word;
+  e.batch = batch;
+  PushEvent(e);
+  ++PushedInPump;
+}
+
+static void QueueNew(InputEventType type, int x, int y, uint16_t word) {
+  QueueEvent(type, x, y, word, ++BatchCounter);
+}
+
+static int ClampInt(int v, int lo, int hi) { return v < lo ? lo : (v > hi ? hi : v); }
+
+// Window position -> drawable pixel -> graphics screen pixel, clamped onto the screen.
+static void QueuePointer(int wx, int wy) {
+  if (FrameWidth <= 0 || FrameHeight <= 0) return;
+  int winW = 0, winH = 0, outW = 0, outH = 0;
+  SDL_GetWindowSize(Window, &winW, &winH);
+  OutputSize(&outW, &outH);
+  if (winW <= 0 || winH <= 0 || outW <= 0 || outH <= 0) return;
+  long long dx = (2LL * wx + 1) * outW / (2LL * winW);
+  long long dy = (2LL * wy + 1) * outH / (2LL * winH);
+  bool shrunk = false;
+  SDL_Rect r = DisplayRect(FrameWidth, outW, outH, &shrunk);
+  long long sx = (dx - r.x) * FrameWidth, sy = (dy - r.y) * FrameHeight;
+  int px = sx < 0 ? 0 : static_cast<int>(sx / r.w);
+  int py = sy < 0 ? 0 : static_cast<int>(sy / r.h);
+  QueueNew(EventMousePixel, ClampInt(px, 0, FrameWidth - 1), ClampInt(py, 0, FrameHeight - 1), 0);
+}
+
+static uint16_t LookUp(const KeyWord* table, size_t count, SDL_Keycode key) {
+  for (size_t i = 0; i < count; ++i)
+    if (table[i].key == key) return table[i].word;
+  return 0;
+}
+
+static void KeyDown(const SDL_Keysym& keysym) {
+  uint16_t mod = keysym.mod;
+  if ((mod & KMOD_CTRL) && !(mod & KMOD_ALT)) {
+    int letter = -1;
+    if (keysym.sym >= SDLK_a && keysym.sym <= SDLK_z) letter = keysym.sym - SDLK_a;
+    else if (keysym.scancode >= SDL_SCANCODE_A && keysym.scancode <= SDL_SCANCODE_Z)
+      letter = keysym.scancode - SDL_SCANCODE_A;
+    if (letter >= 0) {
+      QueueNew(EventKey, 0, 0, static_cast<uint16_t>(LetterScan[letter] << 8 | (letter + 1)));
+      return;
+    }
+  }
+  uint16_t word = LookUp(SpecialKeys, sizeof SpecialKeys / sizeof SpecialKeys[0], keysym.sym);
+  if (!word && !(mod & KMOD_NUM)) word = LookUp(KeypadKeys, sizeof KeypadKeys / sizeof KeypadKeys[0], keysym.sym);
+  if (word) QueueNew(EventKey, 0, 0, word);
+}
+
+static void TextTyped(const char* utf8) {
+  std::string bytes = Utf8ToCp866(utf8);
+  if (bytes.empty()) return;
+  int batch = ++BatchCounter;
+  for (char c : bytes) QueueEvent(EventKey, 0, 0, static_cast<uint8_t>(c), batch);
+}
+
+static void HandleEvent(const SDL_Event& ev) {
+  bool windowClose = false;
+  switch (ev.type) {
+    case SDL_QUIT:
+      if (!LastWasWindowClose) QueueNew(EventClose, 0, 0, 0);
+      break;
+    case SDL_WINDOWEVENT:
+      if (ev.window.event == SDL_WINDOWEVENT_CLOSE) {
+        QueueNew(EventClose, 0, 0, 0);
+        windowClose = true;
+      } else if (ev.window.event == SDL_WINDOWEVENT_EXPOSED ||
+                 ev.window.event == SDL_WINDOWEVENT_SIZE_CHANGED) {
+        WindowPresent();
+      }
+      break;
+    case SDL_MOUSEMOTION:
+      QueuePointer(ev.motion.x, ev.motion.y);
+      break;
+    case SDL_MOUSEBUTTONDOWN:
+    case SDL_MOUSEBUTTONUP: {
+      int bit = ev.button.button == SDL_BUTTON_LEFT ? 1 : ev.button.button == SDL_BUTTON_RIGHT ? 2
+              : ev.button.button == SDL_BUTTON_MIDDLE ? 4 : 0;
+      if (!bit) break;
+      if (ev.type == SDL_MOUSEBUTTONDOWN) ButtonMask |= bit;
+      else ButtonMask &= ~bit;
+      QueuePointer(ev.button.x, ev.button.y);
+      QueueNew(EventButtons, ButtonMask, 0, 0);
+      break;
+    }
+    case SDL_KEYDOWN:
+      KeyDown(ev.key.keysym);
+      break;
+    case SDL_KEYUP:
+      QueueNew(EventKeyRelease, 0, 0, 0);
+      break;
+    case SDL_TEXTINPUT:
+      TextTyped(ev.text.text);
+      break;
+    default:
+      break;
+  }
+  LastWasWindowClose = windowClose;
+}
+
+static void WindowClose() {
+  if (SDL_WasInit(SDL_INIT_VIDEO)) SDL_StopTextInput();
+  if (Texture) SDL_DestroyTexture(Texture);
+  if (Renderer) SDL_DestroyRenderer(Renderer);
+  if (Window) SDL_DestroyWindow(Window);
+  Texture = nullptr;
+  Renderer = nullptr;
+  Window = nullptr;
+  TextureWidth = TextureHeight = 0;
+  SDL_Quit();
+}
+
+static bool Fail(std::string* error, const std::string& reason) {
+  if (error) *error = reason;
+  WindowClose();
+  return false;
+}
+
+static bool WindowOpen(std::string* error) {
+  // SIGINT belongs to the break watchdog, not to SDL's quit event.
+  SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
+  SDL_SetHint(SDL_HINT_MOUSE_FOCUS_CLICKTHROUGH, "1");
+  if (SDL_Init(SDL_INIT_VIDEO) != 0)
+    return Fail(error, std::string("cannot open a window: ") + SDL_GetError());
+  const char* driver = SDL_GetCurrentVideoDriver();
+  if (!driver || strcmp(driver, "offscreen") == 0 || strcmp(driver, "dummy") == 0)
+    return Fail(error, std::string("cannot open a window: no display (SDL video driver \"") +
+                           (driver ? driver : "none") + "\"); set DISPLAY or use --script FILE");
+  SDL_Rect desk;
+  if (SDL_GetDisplayUsableBounds(0, &desk) != 0 || desk.w <= 0 || desk.h <= 0) {
+    SDL_DisplayMode mode;
+    if (SDL_GetDesktopDisplayMode(0, &mode) == 0) { desk.w = mode.w; desk.h = mode.h; }
+    else { desk.w = 640; desk.h = 480; }
+  }
+  int fx = desk.w * 4 / 5 / 640, fy = desk.h * 4 / 5 / 480;
+  int factor = fx < fy ? fx : fy;
+  if (factor < 1) factor = 1;
+  Window = SDL_CreateWindow("ZERIK", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, 640 * factor,
+                            480 * factor, SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI);
+  if (!Window) return Fail(error, std::string("cannot create the window: ") + SDL_GetError());
+  Renderer = SDL_CreateRenderer(Window, -1, 0);
+  if (!Renderer) Renderer = SDL_CreateRenderer(Window, -1, SDL_RENDERER_SOFTWARE);
+  if (!Renderer) return Fail(error, std::string("cannot draw in the window: ") + SDL_GetError());
+  if (!EnsureTexture(640, 400))
+    return Fail(error, std::string("cannot draw in the window: ") + SDL_GetError());
+  SDL_StartTextInput();
+  ButtonMask = 0;
+  LastWasWindowClose = false;
+  return true;
+}
+
+// Shows the frame, then sleeps in SDL until input arrives, waking four times a second for SIGINT.
+static bool WindowPump() {
+  WindowPresent();
+  PushedInPump = 0;
+  for (;;) {
+    if (BreakSignalled) {
+      BreakSignalled = 0;
+      QueueNew(EventBreak, 0, 0, 0);
+      return true;
+    }
+    SDL_Event ev;
+    if (SDL_WaitEventTimeout(&ev, 250)) {
+      HandleEvent(ev);
+      while (SDL_PollEvent(&ev)) HandleEvent(ev);
+    }
+    if (PushedInPump > 0) return true;
+  }
+}
+
+const Backend WindowBackend = {"window", WindowOpen, WindowPump, WindowPresent, WindowClose};

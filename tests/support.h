@@ -1,0 +1,35 @@
+// Test helpers: running the real program on a script, reading its shots and files.
+#pragma once
+#include <cstdint>
+#include <string>
+#include <vector>
+
+struct RunResult {
+  int status;          // exit status, or 128 + signal
+  std::string out;     // standard output
+  std::string err;     // standard error
+  std::string dir;     // working directory the program ran in (shots and files land here)
+};
+
+// Runs `zerik --script` on the given script text in a fresh temporary directory
+// (or in dir when given). env entries are "NAME=value"; "NAME=" unsets NAME.
+RunResult RunZerik(const std::string& script, const std::vector<std::string>& env = {},
+                   const std::string& dir = "", int timeoutSeconds = 60);
+
+struct Image {
+  int width = 0, height = 0;
+  std::vector<uint8_t> grey;  // 0 or 255 for the program's shots
+  int At(int x, int y) const { return grey[static_cast<size_t>(y) * width + x] ? 1 : 0; }
+  int CountSet(int left, int top, int right, int bottom) const;  // inclusive rectangle
+};
+bool ReadPng(const std::string& path, Image* image);
+
+std::string MakeTempDir();
+std::string ReadFileBytes(const std::string& path);
+void WriteFileBytes(const std::string& path, const std::string& data);
+bool FileExists(const std::string& path);
+std::string Cp866(const std::string& utf8);  // the CP866 bytes of a UTF-8 text
+
+// Script pieces for the 640 x 480 screen: a click on menu row r, a drag between unit points.
+std::string MenuClick(int row);
+std::string Drag(int x1, int y1, int x2, int y2);

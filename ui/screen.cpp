@@ -1,0 +1,66 @@
+// The screen layout: frame, status separator, menu panel, the drawing and the marker.
+#include "ui/screen.h"
+
+#include "input/coords.h"
+#include "input/cursor.h"
+#include "model/tables.h"
+#include "platform/cp866.h"
+#include "platform/graph.h"
+#include "platform/startgraph.h"
+#include "ui/status.h"
+
+int16_t FirstRedraw = 1;
+void* MenuRowSave = nullptr;
+
+void Redraw(int16_t x, int16_t y) {
+  settextjustify(LEFT_TEXT, BOTTOM_TEXT);
+  if (FirstRedraw == 1) FirstRedraw = 0;
+  else clearviewport();
+  rectangle(0, 0, ScreenMaxX, ScreenMaxY);
+  line(0, StatusTop, ScreenMaxX, StatusTop);
+  ClearStatus();
+  DrawMenuPanel();
+  setwritemode(COPY_PUT);
+  for (int16_t i = 0; i < SegmentCount; ++i) {
+    const Segment& s = SegmentTable[i];
+    DrawSegment(s.x1, s.y1, s.x2, s.y2);
+  }
+  for (int16_t j = 0; j < StringCount; ++j)
+    outtextxy(UnitToPixelX(StringTable[j].x), UnitToPixelY(StringTable[j].y), StringTable[j].text);
+  setwritemode(XOR_PUT);
+  MarkerPhase = 1;
+  ToggleCursorMarker(x, y);
+}
+
+void DrawMenuPanel() {
+  static const char* const labels[11] = {
+      CP866("Чтение"), CP866("Запись"),     CP866("Стирание"),   CP866("Выход"),
+      CP866("Выход в ДОС"), CP866("Текст"), CP866("Выбор"),      CP866("Координаты"),
+      CP866("Дуга"),   CP866("Возобновить"), CP866("Стрелка")};
+  DrawPanelGrid(11, 1);
+  for (int row = 0; row < 11; ++row) outtextxy(4, 12 + 16 * row, labels[row]);
+}
+
+void DrawPanelGrid(int16_t rows, int16_t main) {
+  int16_t left = main ? 0 : 7;
+  int16_t right = static_cast<int16_t>(left + 99);
+  int16_t top = main ? 0 : 5;
+  int16_t bottom = main ? StatusTop : static_cast<int16_t>(top + 16 * rows);
+  ClearRect(static_cast<int16_t>(left + 1), static_cast<int16_t>(top + 1),
+            static_cast<int16_t>(right - 1), static_cast<int16_t>(bottom - 1));
+  setwritemode(COPY_PUT);
+  for (int i = 0; i <= rows; ++i) line(left, top + 16 * i, right, top + 16 * i);
+  line(left, top, left, bottom);
+  line(right, top, right, bottom);
+  setwritemode(XOR_PUT);
+}
+
+void ToggleMenuRow(int16_t row, int16_t x, int16_t y, int16_t main) {
+  int left = main ? 0 : 7;
+  int offset = main ? 0 : 5;
+  int top = 16 * row + offset;
+  ToggleCursorMarker(x, y);
+  getimage(left + 1, top + 1, left + 98, top + 15, MenuRowSave);
+  putimage(left + 1, top + 1, MenuRowSave, NOT_PUT);
+  ToggleCursorMarker(x, y);
+}

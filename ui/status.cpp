@@ -1,0 +1,84 @@
+// Status line messages, one-key questions and the one-line input editor.
+#include "ui/status.h"
+
+#include <cstring>
+
+#include "platform/dos.h"
+#include "platform/graph.h"
+#include "platform/startgraph.h"
+
+int16_t StatusTop = 0;
+int16_t AreaRight = 0;
+int16_t CharWidth = 8;
+int16_t CharHeight = 8;
+void* PromptImage = nullptr;
+
+void ClearRect(int16_t x1, int16_t y1, int16_t x2, int16_t y2) {
+  viewporttype saved;
+  getviewsettings(&saved);
+  setviewport(x1, y1, x2, y2, 0);
+  clearviewport();
+  setviewport(saved.left, saved.top, saved.right, saved.bottom, saved.clip);
+}
+
+void ShowStatus(const char* text) {
+  ClearRect(1, static_cast<int16_t>(StatusTop + 2), static_cast<int16_t>(ScreenMaxX - 1),
+            static_cast<int16_t>(ScreenMaxY - 1));
+  outtextxy(2, ScreenMaxY - 5, text);
+}
+
+void ClearStatus() { ShowStatus(""); }
+
+uint8_t AskKey(const char* prompt) {
+  getimage(120, 100, AreaRight, 116, PromptImage);
+  ClearRect(120, 100, AreaRight, 114);
+  outtextxy(128, 112, prompt);
+  uint8_t key = ConsoleRead();
+  putimage(120, 100, PromptImage, COPY_PUT);
+  return key;
+}
+
+void ToggleTextCursor(int16_t x, int16_t y) {
+  line(x, y - 2, x, y + 2);
+  line(x - 2, y - 4, x - 1, y - 3);
+  line(x + 2, y - 4, x + 1, y - 3);
+  line(x - 2, y + 4, x - 1, y + 3);
+  line(x + 2, y + 4, x + 1, y + 3);
+}
+
+uint8_t InputLine(int16_t x, int16_t y, const char* prompt, char* buffer, size_t size, int16_t boxed) {
+  int16_t plen = static_cast<int16_t>(strlen(prompt));
+  int16_t n = 0;
+  int16_t limit = static_cast<int16_t>(ScreenMaxX - 10 - x);
+  if (boxed) {
+    getimage(x, y - 14, ScreenMaxX - 10, y + 2, PromptImage);
+    ClearRect(x, static_cast<int16_t>(y - 14), static_cast<int16_t>(ScreenMaxX - 10),
+              static_cast<int16_t>(y + 2));
+    rectangle(x, y - 14, ScreenMaxX - 10, y + 2);
+    outtextxy(x + 4, y, prompt);
+  }
+  for (;;) {
+    int16_t offset = static_cast<int16_t>((plen + n) * CharWidth);
+    // The row is full, or the caller's buffer is: the last character ends the input.
+    if (offset >= limit || static_cast<size_t>(n) + 1 >= size) break;
+    ToggleTextCursor(static_cast<int16_t>(x + offset), static_cast<int16_t>(y - 6));
+    uint8_t c = ConsoleRead();
+    ToggleTextCursor(static_cast<int16_t>(x + offset), static_cast<int16_t>(y - 6));
+    if (c == 27) { n = 0; break; }
+    if (c == 10 || c == 13) break;
+    if (c == 8) {
+      if (n > 0) --n;
+      int16_t w = static_cast<int16_t>((plen + n) * CharWidth);
+      ClearRect(static_cast<int16_t>(x + w), static_cast<int16_t>(y - CharHeight),
+                static_cast<int16_t>(x + w + CharWidth), y);
+      continue;
+    }
+    buffer[n] = static_cast<char>(c);
+    char one[2] = {static_cast<char>(c), 0};
+    outtextxy(x + offset, y, one);
+    ++n;
+  }
+  if (size > 0) buffer[n] = 0;
+  if (boxed) putimage(x, y - 14, PromptImage, COPY_PUT);
+  return size > 0 ? static_cast<uint8_t>(buffer[0]) : 0;
+}
