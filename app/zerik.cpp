@@ -98,8 +98,7 @@ static void RunMenuCommand(int16_t row) {
   }
 }
 
-void ZerikMain() {
-  ShowHelpScreen();
+void StartEditor() {
   StartGraphics();
   CharWidth = static_cast<int16_t>(textwidth("A"));
   CharHeight = static_cast<int16_t>(textheight("A"));
@@ -127,11 +126,17 @@ void ZerikMain() {
   if (MouseInit(0, static_cast<int16_t>(RangeX), 0, RangeY) == 0)
     FatalError(CP866("Нет 'мыши' или драйвера для нее"));
 
+  // Keys typed at the help screen are thrown away; the first mouse poll gives the cursor.
   int16_t buttons = 0;
   while (MouseRead(&CursorX, &CursorY, &buttons) != -1) {}
+}
+
+void ZerikMain() {
+  ShowHelpScreen();
+  StartEditor();
   Redraw(CursorX, CursorY);
   SetCloseHandler(CloseWindowCommand);
-
+  int16_t buttons = 0;
   for (;;) {
     MainLoopWaiting = 1;
     TrackCursor(&CursorX, &CursorY, &CursorPX, &CursorPY, &buttons);

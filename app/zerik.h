@@ -5,3 +5,5 @@
 extern int16_t CursorX, CursorY;  // the main loop's cursor position, drawing units
 
 [[noreturn]] void ZerikMain();
+// Start-up after the help screen: graphics, layout values, tables, mouse, key drain.
+void StartEditor();

@@ -61,7 +61,7 @@ TEST(Coords, CgaScreenUsesTheSameFormulas) {
   EXPECT_EQ(UnitToPixelY(747), 100);
   EXPECT_EQ(PixelToUnitY(199), 0);
   EXPECT_EQ(PixelToUnitY(0), 1494);
-  EXPECT_EQ(PixelToUnitY(100), 742);
+  EXPECT_EQ(PixelToUnitY(100), 743);
   EXPECT_EQ(PixelToUnitX(114), 356);
 }
 

@@ -117,3 +117,44 @@ std::string Drag(int x1, int y1, int x2, int y2) {
   return "mouse " + std::to_string(x1) + " " + std::to_string(y1) + "\npress\nmouse " +
          std::to_string(x2) + " " + std::to_string(y2) + "\nrelease\n";
 }
+
+#include "app/zerik.h"
+#include "platform/backend.h"
+
+bool TextAt(const Image& image, int x, int bottom, const std::string& cp866) {
+  std::string error;
+  if (!FontsLoaded() && !LoadFonts(&error)) return false;
+  for (size_t i = 0; i < cp866.size(); ++i) {
+    const uint8_t* g = Glyph8(static_cast<uint8_t>(cp866[i]));
+    for (int gy = 0; gy < 8; ++gy)
+      for (int gx = 0; gx < 8; ++gx) {
+        int px = x + static_cast<int>(i) * 8 + gx, py = bottom - 7 + gy;
+        if (px < 0 || py < 0 || px >= image.width || py >= image.height) return false;
+        int want = (g[gy] & (0x80 >> gx)) ? 1 : 0;
+        if (image.At(px, py) != want) return false;
+      }
+  }
+  return true;
+}
+
+void StartHeadless(const std::string& script) {
+  std::string error;
+  if (!LoadFonts(&error)) {
+    fprintf(stderr, "fonts: %s\n", error.c_str());
+    exit(3);
+  }
+  if (!LoadScriptText(script, &error)) {
+    fprintf(stderr, "script: %s\n", error.c_str());
+    exit(3);
+  }
+  ActiveBackend = &ScriptBackend;
+  StartEditor();
+}
+
+Image ScreenImage() {
+  std::string pixels;
+  Image image;
+  RenderScreen(&pixels, &image.width, &image.height);
+  image.grey.assign(pixels.begin(), pixels.end());
+  return image;
+}

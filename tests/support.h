@@ -33,3 +33,12 @@ std::string Cp866(const std::string& utf8);  // the CP866 bytes of a UTF-8 text
 // Script pieces for the 640 x 480 screen: a click on menu row r, a drag between unit points.
 std::string MenuClick(int row);
 std::string Drag(int x1, int y1, int x2, int y2);
+
+// True when the 8x8 glyphs of the CP866 text stand with their bottom-left corner at
+// (x, bottom): every pixel of each cell equals the glyph's.
+bool TextAt(const Image& image, int x, int bottom, const std::string& cp866);
+
+// In-process start for tests of single operations: fonts, the given script as input,
+// then the editor's start-up after the help screen (graphics, layout, tables, mouse).
+void StartHeadless(const std::string& script);
+Image ScreenImage();  // the screen as it stands in this process
