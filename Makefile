@@ -4,7 +4,7 @@ ASAN_BUILD ?= build-asan
 JOBS ?= $(shell nproc)
 PREFIX ?= /usr/local
 
-.PHONY: setup build run check test asan-test clean
+.PHONY: setup build run check test asan-test bench clean
 
 setup:
 	@sh scripts/setup.sh
@@ -28,5 +28,10 @@ asan-test: setup
 
 check: test asan-test
 
+bench: setup
+	cmake -S . -B build-release -DCMAKE_BUILD_TYPE=Release
+	cmake --build build-release -j $(JOBS)
+	./build-release/bench/zerik_bench
+
 clean:
-	rm -rf $(BUILD) $(ASAN_BUILD)
+	rm -rf $(BUILD) $(ASAN_BUILD) build-release

@@ -1,0 +1,100 @@
+// Costs users feel: a full redraw, one rubber-band step, writing and reading full tables.
+#include <benchmark/benchmark.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+
+#include "app/zerik.h"
+#include "hpgl/reader.h"
+#include "input/cursor.h"
+#include "model/tables.h"
+#include "platform/backend.h"
+#include "platform/dos.h"
+#include "platform/font.h"
+#include "platform/graph.h"
+#include "ui/screen.h"
+
+namespace {
+
+void StartOnce() {
+  static bool started = false;
+  if (started) return;
+  started = true;
+  std::string error;
+  if (!LoadFonts(&error) || !LoadScriptText("", &error)) {
+    fprintf(stderr, "%s\n", error.c_str());
+    exit(1);
+  }
+  ActiveBackend = &ScriptBackend;
+  StartEditor();
+  Redraw(CursorX, CursorY);
+}
+
+// Segments spanning the drawing area, and texts, in the tables.
+void FillTables(int segments, int texts) {
+  SegmentCount = 0;
+  for (int i = 0; i < segments; ++i) {
+    int16_t y = static_cast<int16_t>(50 + (i * 7) % 1440);
+    SegmentTable[SegmentCount++] = Segment{356, y, 1987, static_cast<int16_t>(1492 - (y - 50))};
+  }
+  StringCount = 0;
+  static char text[] = "Текст на чертеже";
+  for (int i = 0; i < texts; ++i)
+    StringTable[StringCount++] = StringEntry{static_cast<int16_t>(400 + i % 1400),
+                                             static_cast<int16_t>(60 + (i * 13) % 1400), text};
+}
+
+void BM_Redraw(benchmark::State& state) {
+  StartOnce();
+  FillTables(static_cast<int>(state.range(0)), state.range(0) == 8000 ? 1000 : 0);
+  for (auto _ : state) Redraw(CursorX, CursorY);
+  FillTables(0, 0);
+}
+BENCHMARK(BM_Redraw)->Arg(0)->Arg(1000)->Arg(4000)->Arg(8000)->Unit(benchmark::kMicrosecond);
+
+// One rubber-band step: the pointer moves, the marker follows, the old band goes, the new one is drawn.
+void BM_RubberBandStep(benchmark::State& state) {
+  StartOnce();
+  FillTables(state.range(0) ? 8000 : 0, state.range(0) ? 1000 : 0);
+  Redraw(CursorX, CursorY);
+  int16_t x0 = 800, y0 = 700, cx = CursorX, cy = CursorY, px, py, buttons;
+  static int step = 0;  // positions go on across runs, so every event is a movement
+  for (auto _ : state) {
+    int16_t prevX = cx, prevY = cy;
+    InputEvent e = {EventMouseUnits, 1000 + (step & 63) * 8, 400 + (step & 31) * 8, 0, step};
+    ++step;
+    PushEvent(e);
+    TrackCursor(&cx, &cy, &px, &py, &buttons);
+    DrawSegment(x0, y0, prevX, prevY);
+    DrawSegment(x0, y0, cx, cy);
+  }
+  FillTables(0, 0);
+}
+BENCHMARK(BM_RubberBandStep)->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);
+
+void BM_ReadFullTables(benchmark::State& state) {
+  StartOnce();
+  std::string path = "/tmp/zerik-bench-full.plt";
+  FILE* out = fopen(path.c_str(), "wb");
+  fputs("IN;SC356,1987,50,1492;SR1.2,3.0;\r\n", out);
+  for (int i = 0; i < 8000; ++i) fprintf(out, "LT;PU;PA%d,%d;PD;PA%d,%d;\r\n", 356 + i % 1000, 50 + i % 1400, 1987, 1492 - i % 1400);
+  for (int i = 0; i < 1000; ++i) fprintf(out, "PU;PA%d,%d;LBlabel %d\x03;\r\n", 400 + i, 60 + i, i);
+  fclose(out);
+  for (auto _ : state) {
+    SegmentCount = 0;
+    StringCount = 0;
+    FILE* f = DosOpen(path.c_str(), "r");
+    ReadHpglStream(f);
+    fclose(f);
+    benchmark::DoNotOptimize(SegmentCount);
+  }
+  state.counters["segments"] = SegmentCount;
+  state.counters["texts"] = StringCount;
+  FillTables(0, 0);
+}
+BENCHMARK(BM_ReadFullTables)->Unit(benchmark::kMillisecond);
+
+}  // namespace
+
+BENCHMARK_MAIN();
