@@ -86,7 +86,9 @@ static bool ReadCompressed(const std::string& path, std::vector<uint8_t>* data, 
   int code = Z_OK;
   const char* message = gzerror(file, &code);
   if (code != Z_OK) {
-    *why = code == Z_ERRNO ? std::string(strerror(errno)) : std::string("damaged (") + message + ")";
+    std::string text = message ? message : "";
+    if (text.compare(0, path.size() + 2, path + ": ") == 0) text.erase(0, path.size() + 2);
+    *why = code == Z_ERRNO ? std::string(strerror(errno)) : "damaged (" + text + ")";
     gzclose(file);
     return false;
   }
@@ -102,6 +104,14 @@ static int FindGlyph(const std::vector<std::pair<uint32_t, int>>& map, uint32_t 
 
 // Fills glyphs[256][height] from a PSF1 image with a Unicode table.
 static bool ParsePsf1(const std::vector<uint8_t>& data, int height, uint8_t* glyphs, std::string* why) {
+  if (data.empty()) {
+    *why = "the file is empty";
+    return false;
+  }
+  if (data.size() >= 4 && data[0] == 0x72 && data[1] == 0xB5 && data[2] == 0x4A && data[3] == 0x86) {
+    *why = "a PSF2 font; a PSF1 font is needed";
+    return false;
+  }
   if (data.size() < 4 || data[0] != 0x36 || data[1] != 0x04) {
     *why = "not a PSF1 font";
     return false;

@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <climits>
+#include <cstddef>
 #include <cstdlib>
 #include <cstring>
 
@@ -192,6 +193,63 @@ static int64_t FirstStepReaching(int64_t k, int64_t minor, int64_t major) {
   return static_cast<int64_t>((numerator + denominator - 1) / denominator);
 }
 
+// The inner loop of a line: pointer and bit mask stepped along, no multiplication per pixel.
+struct LineWalk {
+  uint8_t* byte;
+  uint8_t mask;
+  int64_t count;        // pixels to set
+  int64_t rest;         // Bresenham remainder, 0 <= rest < twoMajor
+  int64_t twoMinor, twoMajor;
+  ptrdiff_t minorRow;   // x-major: row step when the line moves in y
+  ptrdiff_t stride;     // bytes a row
+  int sign;             // direction of the minor axis
+};
+
+template <bool Xor>
+static inline void SetBit(uint8_t* byte, uint8_t mask) {
+  if (Xor) *byte ^= mask;
+  else *byte |= mask;
+}
+
+// Bits of one byte are gathered and written once: a line sets no pixel twice, so XOR of the
+// gathered bits equals flipping them one by one.
+template <bool Xor>
+static void WalkXMajor(LineWalk w) {
+  uint8_t gathered = 0;
+  for (int64_t i = 0; i < w.count; ++i) {
+    gathered = static_cast<uint8_t>(gathered | w.mask);
+    w.mask = static_cast<uint8_t>(w.mask >> 1);
+    w.rest += w.twoMinor;
+    bool rowStep = w.rest >= w.twoMajor;
+    if (!w.mask || rowStep) {
+      SetBit<Xor>(w.byte, gathered);
+      gathered = 0;
+      if (!w.mask) { w.mask = 0x80; ++w.byte; }
+      if (rowStep) { w.rest -= w.twoMajor; w.byte += w.minorRow; }
+    }
+  }
+  if (gathered) SetBit<Xor>(w.byte, gathered);
+}
+
+template <bool Xor>
+static void WalkYMajor(LineWalk w) {
+  for (int64_t i = 0; i < w.count; ++i) {
+    SetBit<Xor>(w.byte, w.mask);
+    w.byte += w.stride;
+    w.rest += w.twoMinor;
+    if (w.rest >= w.twoMajor) {
+      w.rest -= w.twoMajor;
+      if (w.sign > 0) {
+        w.mask = static_cast<uint8_t>(w.mask >> 1);
+        if (!w.mask) { w.mask = 0x80; ++w.byte; }
+      } else {
+        w.mask = static_cast<uint8_t>(w.mask << 1);
+        if (!w.mask) { w.mask = 0x01; --w.byte; }
+      }
+    }
+  }
+}
+
 // Bresenham from the end with the smaller major coordinate, so that both directions set the
 // same pixels; only the steps inside clip are visited.
 static void DrawLine(int64_t x1, int64_t y1, int64_t x2, int64_t y2, const ClipRect& clip) {
@@ -231,15 +289,17 @@ static void DrawLine(int64_t x1, int64_t y1, int64_t x2, int64_t y2, const ClipR
   WideInt start = static_cast<WideInt>(twoMinor) * first + major;
   int64_t k = static_cast<int64_t>(start / twoMajor);
   int64_t rest = static_cast<int64_t>(start % twoMajor);
-  for (int64_t i = first; i <= last; ++i) {
-    int64_t b = b0 + sign * k;
-    if (xMajor) PlotPixel(a0 + i, b);
-    else PlotPixel(b, a0 + i);
-    rest += twoMinor;
-    if (rest >= twoMajor) {
-      rest -= twoMajor;
-      ++k;
-    }
+  int64_t x = xMajor ? a0 + first : b0 + sign * k;
+  int64_t y = xMajor ? b0 + sign * k : a0 + first;
+  LineWalk walk = {FrameBits + y * FrameStride + (x >> 3), static_cast<uint8_t>(0x80 >> (x & 7)),
+                   last - first + 1, rest, twoMinor, twoMajor, sign * static_cast<ptrdiff_t>(FrameStride),
+                   static_cast<ptrdiff_t>(FrameStride), static_cast<int>(sign)};
+  if (WriteMode == XOR_PUT) {
+    if (xMajor) WalkXMajor<true>(walk);
+    else WalkYMajor<true>(walk);
+  } else {
+    if (xMajor) WalkXMajor<false>(walk);
+    else WalkYMajor<false>(walk);
   }
 }
 
@@ -285,6 +345,16 @@ void outtextxy(int x, int y, const char* text) {
     if (cellLeft > clip.right) break;
     if (cellLeft + 7 < clip.left) continue;
     const uint8_t* glyph = Glyph8(static_cast<uint8_t>(text[c]));
+    if (cellLeft >= clip.left && cellLeft + 7 <= clip.right && top >= clip.top && top + 7 <= clip.bottom) {
+      // A whole cell inside: each glyph row lands on at most two bytes.
+      int shift = static_cast<int>(cellLeft & 7);
+      uint8_t* byte = FrameBits + top * FrameStride + (cellLeft >> 3);
+      for (int row = 0; row < 8; ++row, byte += FrameStride) {
+        byte[0] = static_cast<uint8_t>(byte[0] | (glyph[row] >> shift));
+        if (shift) byte[1] = static_cast<uint8_t>(byte[1] | (glyph[row] << (8 - shift)));
+      }
+      continue;
+    }
     for (int row = 0; row < 8; ++row) {
       int64_t py = top + row;
       if (py < clip.top || py > clip.bottom) continue;

@@ -20,28 +20,32 @@ static int ButtonMask = 0;                       // bit 0 left, bit 1 right, bit
 static bool LastWasWindowClose = false;          // SDL follows a window close with SDL_QUIT
 
 // PC scan codes of the letter keys A..Z, for the Ctrl-letter key words.
-static const uint8_t LetterScan[26] = {
-  0x1E, 0x30, 0x2E, 0x20, 0x12, 0x21, 0x22, 0x23, 0x17, 0x24, 0x25, 0x26, 0x32,
-  0x31, 0x18, 0x19, 0x10, 0x13, 0x1F, 0x14, 0x16, 0x2F, 0x11, 0x2D, 0x15, 0x2C};
+static const uint8_t LetterScan[26] = {0x1E, 0x30, 0x2E, 0x20, 0x12, 0x21, 0x22, 0x23, 0x17,
+                                       0x24, 0x25, 0x26, 0x32, 0x31, 0x18, 0x19, 0x10, 0x13,
+                                       0x1F, 0x14, 0x16, 0x2F, 0x11, 0x2D, 0x15, 0x2C};
 
-struct KeyWord { SDL_Keycode key; uint16_t word; };
+struct KeyWord {
+  SDL_Keycode key;
+  uint16_t word;
+};
 
 // Keys that type no text: the BIOS word of each.
 static const KeyWord SpecialKeys[] = {
-  {SDLK_RETURN, 0x1C0D}, {SDLK_KP_ENTER, 0x1C0D}, {SDLK_BACKSPACE, 0x0E08},
-  {SDLK_ESCAPE, 0x011B}, {SDLK_TAB, 0x0F09},
-  {SDLK_HOME, 0x4700}, {SDLK_UP, 0x4800}, {SDLK_PAGEUP, 0x4900}, {SDLK_LEFT, 0x4B00},
-  {SDLK_RIGHT, 0x4D00}, {SDLK_END, 0x4F00}, {SDLK_DOWN, 0x5000}, {SDLK_PAGEDOWN, 0x5100},
-  {SDLK_INSERT, 0x5200}, {SDLK_DELETE, 0x5300},
-  {SDLK_F1, 0x3B00}, {SDLK_F2, 0x3C00}, {SDLK_F3, 0x3D00}, {SDLK_F4, 0x3E00},
-  {SDLK_F5, 0x3F00}, {SDLK_F6, 0x4000}, {SDLK_F7, 0x4100}, {SDLK_F8, 0x4200},
-  {SDLK_F9, 0x4300}, {SDLK_F10, 0x4400}, {SDLK_F11, 0x8500}, {SDLK_F12, 0x8600}};
+    {SDLK_RETURN, 0x1C0D},   {SDLK_KP_ENTER, 0x1C0D}, {SDLK_BACKSPACE, 0x0E08},
+    {SDLK_ESCAPE, 0x011B},   {SDLK_TAB, 0x0F09},      {SDLK_HOME, 0x4700},
+    {SDLK_UP, 0x4800},       {SDLK_PAGEUP, 0x4900},   {SDLK_LEFT, 0x4B00},
+    {SDLK_RIGHT, 0x4D00},    {SDLK_END, 0x4F00},      {SDLK_DOWN, 0x5000},
+    {SDLK_PAGEDOWN, 0x5100}, {SDLK_INSERT, 0x5200},   {SDLK_DELETE, 0x5300},
+    {SDLK_F1, 0x3B00},       {SDLK_F2, 0x3C00},       {SDLK_F3, 0x3D00},
+    {SDLK_F4, 0x3E00},       {SDLK_F5, 0x3F00},       {SDLK_F6, 0x4000},
+    {SDLK_F7, 0x4100},       {SDLK_F8, 0x4200},       {SDLK_F9, 0x4300},
+    {SDLK_F10, 0x4400},      {SDLK_F11, 0x8500},      {SDLK_F12, 0x8600}};
 
 // The keypad's cursor keys, which type digits instead while Num Lock is on.
 static const KeyWord KeypadKeys[] = {
-  {SDLK_KP_7, 0x4700}, {SDLK_KP_8, 0x4800}, {SDLK_KP_9, 0x4900}, {SDLK_KP_4, 0x4B00},
-  {SDLK_KP_6, 0x4D00}, {SDLK_KP_1, 0x4F00}, {SDLK_KP_2, 0x5000}, {SDLK_KP_3, 0x5100},
-  {SDLK_KP_0, 0x5200}, {SDLK_KP_PERIOD, 0x5300}};
+    {SDLK_KP_7, 0x4700}, {SDLK_KP_8, 0x4800},     {SDLK_KP_9, 0x4900}, {SDLK_KP_4, 0x4B00},
+    {SDLK_KP_6, 0x4D00}, {SDLK_KP_1, 0x4F00},     {SDLK_KP_2, 0x5000}, {SDLK_KP_3, 0x5100},
+    {SDLK_KP_0, 0x5200}, {SDLK_KP_PERIOD, 0x5300}};
 
 // Where the screen shows in the drawable: 4:3, the largest whole factor, centred.
 static SDL_Rect DisplayRect(int screenWidth, int outWidth, int outHeight, bool* shrunk) {
@@ -79,7 +83,8 @@ static void OutputSize(int* w, int* h) {
 static bool EnsureTexture(int w, int h) {
   if (Texture && w == TextureWidth && h == TextureHeight) return true;
   if (Texture) SDL_DestroyTexture(Texture);
-  Texture = SDL_CreateTexture(Renderer, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_STREAMING, w, h);
+  Texture =
+      SDL_CreateTexture(Renderer, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_STREAMING, w, h);
   TextureWidth = Texture ? w : 0;
   TextureHeight = Texture ? h : 0;
   return Texture != nullptr;
@@ -97,8 +102,10 @@ static void WindowPresent() {
     if (SDL_LockTexture(Texture, nullptr, &target, &pitch) == 0) {
       const uint8_t* grey = reinterpret_cast<const uint8_t*>(ScreenPixels.data());
       for (int y = 0; y < h; ++y) {
-        uint32_t* row = reinterpret_cast<uint32_t*>(static_cast<uint8_t*>(target) + static_cast<size_t>(y) * pitch);
-        for (int x = 0; x < w; ++x) row[x] = 0xFF000000u | (grey[static_cast<size_t>(y) * w + x] * 0x010101u);
+        uint32_t* row = reinterpret_cast<uint32_t*>(static_cast<uint8_t*>(target) +
+                                                    static_cast<size_t>(y) * pitch);
+        for (int x = 0; x < w; ++x)
+          row[x] = 0xFF000000u | (grey[static_cast<size_t>(y) * w + x] * 0x010101u);
       }
       SDL_UnlockTexture(Texture);
     }
@@ -157,7 +164,8 @@ static void KeyDown(const SDL_Keysym& keysym) {
   uint16_t mod = keysym.mod;
   if ((mod & KMOD_CTRL) && !(mod & KMOD_ALT)) {
     int letter = -1;
-    if (keysym.sym >= SDLK_a && keysym.sym <= SDLK_z) letter = keysym.sym - SDLK_a;
+    if (keysym.sym >= SDLK_a && keysym.sym <= SDLK_z)
+      letter = keysym.sym - SDLK_a;
     else if (keysym.scancode >= SDL_SCANCODE_A && keysym.scancode <= SDL_SCANCODE_Z)
       letter = keysym.scancode - SDL_SCANCODE_A;
     if (letter >= 0) {
@@ -166,7 +174,8 @@ static void KeyDown(const SDL_Keysym& keysym) {
     }
   }
   uint16_t word = LookUp(SpecialKeys, sizeof SpecialKeys / sizeof SpecialKeys[0], keysym.sym);
-  if (!word && !(mod & KMOD_NUM)) word = LookUp(KeypadKeys, sizeof KeypadKeys / sizeof KeypadKeys[0], keysym.sym);
+  if (!word && !(mod & KMOD_NUM))
+    word = LookUp(KeypadKeys, sizeof KeypadKeys / sizeof KeypadKeys[0], keysym.sym);
   if (word) QueueNew(EventKey, 0, 0, word);
 }
 
@@ -197,11 +206,15 @@ static void HandleEvent(const SDL_Event& ev) {
       break;
     case SDL_MOUSEBUTTONDOWN:
     case SDL_MOUSEBUTTONUP: {
-      int bit = ev.button.button == SDL_BUTTON_LEFT ? 1 : ev.button.button == SDL_BUTTON_RIGHT ? 2
-              : ev.button.button == SDL_BUTTON_MIDDLE ? 4 : 0;
+      int bit = ev.button.button == SDL_BUTTON_LEFT     ? 1
+                : ev.button.button == SDL_BUTTON_RIGHT  ? 2
+                : ev.button.button == SDL_BUTTON_MIDDLE ? 4
+                                                        : 0;
       if (!bit) break;
-      if (ev.type == SDL_MOUSEBUTTONDOWN) ButtonMask |= bit;
-      else ButtonMask &= ~bit;
+      if (ev.type == SDL_MOUSEBUTTONDOWN)
+        ButtonMask |= bit;
+      else
+        ButtonMask &= ~bit;
       QueuePointer(ev.button.x, ev.button.y);
       QueueNew(EventButtons, ButtonMask, 0, 0);
       break;
@@ -243,29 +256,33 @@ static bool WindowOpen(std::string* error) {
   // SIGINT belongs to the break watchdog, not to SDL's quit event.
   SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
   SDL_SetHint(SDL_HINT_MOUSE_FOCUS_CLICKTHROUGH, "1");
-  if (SDL_Init(SDL_INIT_VIDEO) != 0)
-    return Fail(error, std::string("cannot open a window: ") + SDL_GetError());
+  if (SDL_Init(SDL_INIT_VIDEO) != 0) return Fail(error, SDL_GetError());
   const char* driver = SDL_GetCurrentVideoDriver();
   if (!driver || strcmp(driver, "offscreen") == 0 || strcmp(driver, "dummy") == 0)
-    return Fail(error, std::string("cannot open a window: no display (SDL video driver \"") +
-                           (driver ? driver : "none") + "\"); set DISPLAY or use --script FILE");
+    return Fail(error, std::string("no display: SDL chose the video driver \"") +
+                           (driver ? driver : "none") +
+                           "\", which shows nothing; set DISPLAY or run with --script FILE");
   SDL_Rect desk;
   if (SDL_GetDisplayUsableBounds(0, &desk) != 0 || desk.w <= 0 || desk.h <= 0) {
     SDL_DisplayMode mode;
-    if (SDL_GetDesktopDisplayMode(0, &mode) == 0) { desk.w = mode.w; desk.h = mode.h; }
-    else { desk.w = 640; desk.h = 480; }
+    if (SDL_GetDesktopDisplayMode(0, &mode) == 0) {
+      desk.w = mode.w;
+      desk.h = mode.h;
+    } else {
+      desk.w = 640;
+      desk.h = 480;
+    }
   }
   int fx = desk.w * 4 / 5 / 640, fy = desk.h * 4 / 5 / 480;
   int factor = fx < fy ? fx : fy;
   if (factor < 1) factor = 1;
   Window = SDL_CreateWindow("ZERIK", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, 640 * factor,
                             480 * factor, SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI);
-  if (!Window) return Fail(error, std::string("cannot create the window: ") + SDL_GetError());
+  if (!Window) return Fail(error, SDL_GetError());
   Renderer = SDL_CreateRenderer(Window, -1, 0);
   if (!Renderer) Renderer = SDL_CreateRenderer(Window, -1, SDL_RENDERER_SOFTWARE);
-  if (!Renderer) return Fail(error, std::string("cannot draw in the window: ") + SDL_GetError());
-  if (!EnsureTexture(640, 400))
-    return Fail(error, std::string("cannot draw in the window: ") + SDL_GetError());
+  if (!Renderer) return Fail(error, std::string("no renderer: ") + SDL_GetError());
+  if (!EnsureTexture(640, 400)) return Fail(error, std::string("no renderer: ") + SDL_GetError());
   SDL_StartTextInput();
   ButtonMask = 0;
   LastWasWindowClose = false;

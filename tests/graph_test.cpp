@@ -4,6 +4,7 @@
 #include <climits>
 #include <cstdlib>
 #include <cstring>
+#include <random>
 #include <set>
 #include <string>
 #include <utility>
@@ -34,9 +35,12 @@ static int StartAdapter(const char* name) {
 
 static PixelSet SetPixels() {
   PixelSet set;
-  for (int y = 0; y <= getmaxy(); ++y)
-    for (int x = 0; x <= getmaxx(); ++x)
-      if (getpixel(x, y)) set.insert({x, y});
+  for (int y = 0; y < FrameHeight; ++y)
+    for (int b = 0; b < FrameStride; ++b) {
+      uint8_t bits = FrameBits[static_cast<size_t>(y) * FrameStride + b];
+      for (int i = 0; bits && i < 8; ++i)
+        if (bits & (0x80 >> i)) set.insert({8 * b + i, y});
+    }
   return set;
 }
 
@@ -55,8 +59,8 @@ static void DrawPattern() {
 
 // The unclipped walk, pixel by pixel: from the end with the smaller major coordinate, the
 // minor coordinate is the nearest to the true line, halves rounded away from the start.
-static std::vector<std::pair<long long, long long>> ReferenceLine(long long x1, long long y1, long long x2,
-                                                                  long long y2) {
+template <typename Visit>
+static void WalkLine(long long x1, long long y1, long long x2, long long y2, Visit visit) {
   long long dx = x2 - x1, dy = y2 - y1;
   bool xMajor = llabs(dx) >= llabs(dy);
   if ((xMajor && dx < 0) || (!xMajor && dy < 0)) {
@@ -66,14 +70,12 @@ static std::vector<std::pair<long long, long long>> ReferenceLine(long long x1, 
     dy = -dy;
   }
   long long major = xMajor ? dx : dy, minor = xMajor ? dy : dx;
-  std::vector<std::pair<long long, long long>> out;
   for (long long i = 0; i <= major; ++i) {
     long long offset = major > 0 ? (2 * llabs(minor) * i + major) / (2 * major) : 0;
     if (minor < 0) offset = -offset;
-    if (xMajor) out.push_back({x1 + i, y1 + offset});
-    else out.push_back({x1 + offset, y1 + i});
+    if (xMajor) visit(x1 + i, y1 + offset);
+    else visit(x1 + offset, y1 + i);
   }
-  return out;
 }
 
 class GraphTest : public ::testing::Test {
@@ -115,23 +117,45 @@ static const ViewCase Views[] = {
     {0, 0, 639, 479, 1}, {101, 53, 306, 201, 1}, {101, 53, 306, 201, 0}, {0, 0, 0, 0, 1}, {600, 10, 639, 479, 1},
 };
 
+// Draws the line alone in the viewport and compares with the whole walk cut to what shows.
+static void ExpectClippedWalk(const ViewCase& v, const LineCase& c) {
+  setviewport(0, 0, 639, 479, 1);
+  ClearScreen();
+  setviewport(v.left, v.top, v.right, v.bottom, v.clip);
+  line(c.x1, c.y1, c.x2, c.y2);
+  PixelSet expected;
+  WalkLine(c.x1, c.y1, c.x2, c.y2, [&](long long x, long long y) {
+    x += v.left;
+    y += v.top;
+    bool inside = v.clip ? (x >= v.left && x <= v.right && y >= v.top && y <= v.bottom)
+                         : (x >= 0 && x <= 639 && y >= 0 && y <= 479);
+    if (inside) expected.insert({static_cast<int>(x), static_cast<int>(y)});
+  });
+  EXPECT_EQ(SetPixels(), expected) << "line(" << c.x1 << ", " << c.y1 << ", " << c.x2 << ", " << c.y2
+                                   << ") in viewport " << v.left << "," << v.top << "," << v.right << ","
+                                   << v.bottom << " clip " << v.clip;
+}
+
 TEST_F(GraphTest, ClippedLineSetsExactlyTheVisiblePixelsOfTheWholeWalk) {
+  for (const ViewCase& v : Views)
+    for (const LineCase& c : ClippedLines) ExpectClippedWalk(v, c);
+}
+
+TEST_F(GraphTest, LinesCrossingTheViewportEdgesClipLikeTheWalk) {
+  // Ends scattered around each viewport edge, some far away, so every edge is entered and left
+  // at every slope.
+  std::mt19937 random(866);
   for (const ViewCase& v : Views) {
-    for (const LineCase& c : ClippedLines) {
-      setviewport(0, 0, 639, 479, 1);
-      ClearScreen();
-      setviewport(v.left, v.top, v.right, v.bottom, v.clip);
-      line(c.x1, c.y1, c.x2, c.y2);
-      PixelSet expected;
-      for (const auto& p : ReferenceLine(c.x1, c.y1, c.x2, c.y2)) {
-        long long x = p.first + v.left, y = p.second + v.top;
-        bool inside = v.clip ? (x >= v.left && x <= v.right && y >= v.top && y <= v.bottom)
-                             : (x >= 0 && x <= 639 && y >= 0 && y <= 479);
-        if (inside) expected.insert({static_cast<int>(x), static_cast<int>(y)});
-      }
-      EXPECT_EQ(SetPixels(), expected) << "line(" << c.x1 << ", " << c.y1 << ", " << c.x2 << ", " << c.y2
-                                       << ") in viewport " << v.left << "," << v.top << "," << v.right << ","
-                                       << v.bottom << " clip " << v.clip;
+    int width = v.right - v.left + 1, height = v.bottom - v.top + 1;
+    std::uniform_int_distribution<int> nearX(-12, width + 12), nearY(-12, height + 12);
+    std::uniform_int_distribution<int> far(-40000, 40000), kind(0, 9);
+    auto pick = [&](std::uniform_int_distribution<int>& nearby) {
+      return kind(random) < 8 ? nearby(random) : far(random);
+    };
+    for (int n = 0; n < 300; ++n) {
+      LineCase c = {pick(nearX), pick(nearY), pick(nearX), pick(nearY)};
+      ExpectClippedWalk(v, c);
+      if (HasFailure()) return;
     }
   }
 }
@@ -497,4 +521,26 @@ TEST(GraphAdapters, CallsWithGraphicsOffDoNothing) {
   EXPECT_EQ(image, std::vector<uint8_t>(64, 0x5A));
   EXPECT_EQ(getpixel(0, 0), 0);
   EXPECT_EQ(FrameBits, nullptr);
+}
+
+// Runs in a fresh copy of the program, where nothing has been registered yet.
+static int StartWithOnlyTheCgaAndEgaVgaDrivers() {
+  const char* refused[] = {"herc", "svga"};
+  for (const char* name : refused)
+    if (StartAdapter(name) != grFileNotFound || FrameBits) return 1;
+  registerfarbgidriver(&CgaDriverImage);
+  if (StartAdapter("vga") != grFileNotFound || FrameBits) return 2;
+  registerfarbgidriver(&EgaVgaDriverImage);
+  const char* served[] = {"vga", "ega", "cga"};
+  for (const char* name : served) {
+    if (StartAdapter(name) != grOk || !FrameBits) return 3;
+    closegraph();
+  }
+  if (StartAdapter("herc") != grFileNotFound || FrameBits) return 4;
+  return 0;
+}
+
+TEST(GraphAdaptersDeathTest, AdapterNeedsItsDriverRegistered) {
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  EXPECT_EXIT(exit(StartWithOnlyTheCgaAndEgaVgaDrivers()), ::testing::ExitedWithCode(0), "");
 }

@@ -1,0 +1,124 @@
+#!/usr/bin/env python3
+"""Whole-process measurements: reading a full drawing and taking a shot against hp2xx,
+start to first frame against a minimal SDL2 window, idle CPU and peak memory."""
+import os
+import resource
+import shutil
+import statistics
+import subprocess
+import sys
+import tempfile
+import time
+
+BUILD = sys.argv[1] if len(sys.argv) > 1 else "build-release"
+ZERIK = os.path.abspath(os.path.join(BUILD, "zerik"))
+MINIMAL = os.path.abspath(os.path.join(BUILD, "bench", "minimal_window"))
+ROUNDS = int(os.environ.get("ROUNDS", "10"))
+work = tempfile.mkdtemp(prefix="zerik-bench-")
+
+
+def full_file(path):
+    with open(path, "wb") as f:
+        f.write(b"IN;SC356,1987,50,1492;SR1.2,3.0;\r\n")
+        for i in range(8000):
+            y = 50 + (i * 7) % 1440
+            f.write(b"LT;PU;PA%d,%d;PD;PA%d,%d;\r\n" % (356, y, 1987, 1492 - (y - 50)))
+
+
+def run_timed(cmd, **kw):
+    start = time.perf_counter()
+    before = resource.getrusage(resource.RUSAGE_CHILDREN)
+    p = subprocess.run(cmd, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL, **kw)
+    after = resource.getrusage(resource.RUSAGE_CHILDREN)
+    return time.perf_counter() - start, p.returncode, after.ru_maxrss
+
+
+def read_and_shot():
+    plt = os.path.join(work, "full.plt")
+    full_file(plt)
+    sp = os.path.join(work, "full-sp.plt")
+    data = open(plt, "rb").read()
+    open(sp, "wb").write(data.replace(b"IN;", b"IN;SP1;", 1))
+    script = os.path.join(work, "read.zs")
+    # Read into the empty drawing (so nothing is modified), take a shot, leave.
+    with open(script, "w") as f:
+        f.write("key x\npixel 50 8\npress\nrelease\ntype full.plt\nkey Enter\nshot full.png\npixel 50 56\npress\nrelease\n")
+    zerik, hp2xx = [], []
+    peak = 0
+    for _ in range(ROUNDS):
+        t, rc, rss = run_timed([ZERIK, "--script", script], cwd=work)
+        assert rc == 0, rc
+        zerik.append(t)
+        peak = max(peak, rss)
+        t, rc, _ = run_timed(["hp2xx", "-q", "-m", "png", "-f", os.path.join(work, "out.png"), sp], cwd=work)
+        assert rc == 0, rc
+        hp2xx.append(t)
+    z, h = statistics.median(zerik), statistics.median(hp2xx)
+    print(f"read 8000 segments + shot: zerik {z*1000:.1f} ms, hp2xx -m png {h*1000:.1f} ms, "
+          f"ratio {h/z:.1f} (median of {ROUNDS})")
+    print(f"peak resident memory of the full-table session: {peak} KiB")
+
+
+def xvfb():
+    for n in range(70, 99):
+        if not os.path.exists(f"/tmp/.X11-unix/X{n}") and not os.path.exists(f"/tmp/.X{n}-lock"):
+            p = subprocess.Popen(["Xvfb", f":{n}", "-screen", "0", "1280x1024x24", "-nolisten", "tcp"],
+                                 stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+            for _ in range(200):
+                if os.path.exists(f"/tmp/.X11-unix/X{n}"):
+                    return p, f":{n}"
+                time.sleep(0.01)
+            p.kill()
+    raise SystemExit("cannot start Xvfb")
+
+
+def first_frame(cmd, title, env):
+    start = time.perf_counter()
+    p = subprocess.Popen(cmd, env=env, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+    while True:
+        r = subprocess.run(["xdotool", "search", "--onlyvisible", "--name", title], env=env,
+                           stdout=subprocess.PIPE, stderr=subprocess.DEVNULL)
+        if r.stdout.strip():
+            break
+        if time.perf_counter() - start > 20:
+            raise SystemExit(f"{title}: no window")
+    elapsed = time.perf_counter() - start
+    return elapsed, p
+
+
+def window_figures():
+    server, display = xvfb()
+    env = dict(os.environ, DISPLAY=display)
+    try:
+        zs, ms = [], []
+        for _ in range(ROUNDS):
+            t, p = first_frame([ZERIK], "ZERIK", env)
+            zs.append(t)
+            p.kill(); p.wait()
+            t, p = first_frame([MINIMAL], "minimal", env)
+            ms.append(t)
+            p.kill(); p.wait()
+        z, m = statistics.median(zs), statistics.median(ms)
+        print(f"start to first frame under Xvfb: zerik {z*1000:.1f} ms, minimal SDL2 window {m*1000:.1f} ms, "
+              f"ratio {z/m:.2f} (median of {ROUNDS})")
+        t, p = first_frame([ZERIK], "ZERIK", env)
+        subprocess.run(["xdotool", "search", "--name", "ZERIK", "windowactivate", "--sync", "key", "x"], env=env,
+                       stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        time.sleep(1)
+
+        def ticks():
+            fields = open(f"/proc/{p.pid}/stat").read().rsplit(")", 1)[1].split()
+            return int(fields[11]) + int(fields[12])
+        before = ticks()
+        time.sleep(5)
+        used = ticks() - before
+        hz = os.sysconf("SC_CLK_TCK")
+        print(f"idle CPU of the window over 5 s: {used} ticks of 1/{hz} s = {100.0*used/hz/5:.2f} %")
+        p.kill(); p.wait()
+    finally:
+        server.kill()
+
+
+read_and_shot()
+window_figures()
+shutil.rmtree(work, ignore_errors=True)

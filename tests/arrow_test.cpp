@@ -1,0 +1,154 @@
+// The arrow command through the real program: the stored sides of the head and its answers.
+#include <gtest/gtest.h>
+
+#include "tests/drawing_file.h"
+#include "tests/support.h"
+
+namespace {
+
+const std::string Start = "key Enter\n";
+
+// Clicks the tail and the tip, then answers the length question with the given script lines.
+std::string Arrow(int ax, int ay, int tx, int ty, const std::string& answer) {
+  return MenuClick(10) + ClickAt(ax, ay) + ClickAt(tx, ty) + answer;
+}
+
+std::string Typed(const std::string& text) { return "type " + text + "\nkey Enter\n"; }
+
+struct HeadCase {
+  const char* name;
+  int ax, ay, tx, ty;
+  std::string answer;
+  // The three sides as drawn: tip to corner 1, corner 1 to corner 2, corner 2 to the tip.
+  std::vector<std::vector<int>> sides;
+};
+
+TEST(Arrow, HeadsAreStoredSideBySideWithRoundedCorners) {
+  const HeadCase cases[] = {
+      {"toward +x", 500, 500, 600, 500, Typed("40"),
+       {{600, 500, 560, 512}, {560, 512, 560, 488}, {560, 488, 600, 500}}},
+      {"diagonal", 500, 500, 600, 600, Typed("40"),
+       {{600, 600, 563, 580}, {563, 580, 580, 563}, {580, 563, 600, 600}}},
+      {"toward -x", 600, 500, 500, 500, Typed("40"),
+       {{500, 500, 540, 488}, {540, 488, 540, 512}, {540, 512, 500, 500}}},
+      {"zero vector points up", 700, 700, 700, 700, Typed("40"),
+       {{700, 700, 688, 660}, {688, 660, 712, 660}, {712, 660, 700, 700}}},
+      {"letters after the number", 500, 500, 600, 500, Typed("40abc"),
+       {{600, 500, 560, 512}, {560, 512, 560, 488}, {560, 488, 600, 500}}},
+      {"leading blanks", 500, 500, 600, 500, Typed("   40"),
+       {{600, 500, 560, 512}, {560, 512, 560, 488}, {560, 488, 600, 500}}},
+      // The farthest corner that still fits in 16 bits.
+      {"corner at -32768", 500, 700, 1000, 700, Typed("33768"),
+       {{1000, 700, -32768, 10830}, {-32768, 10830, -32768, -9430}, {-32768, -9430, 1000, 700}}},
+  };
+  for (const HeadCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    RunResult r = RunZerik(Start + Arrow(c.ax, c.ay, c.tx, c.ty, c.answer) + SaveAndExit());
+    EXPECT_EQ(r.status, 0) << r.err;
+    SavedDrawing d = SavedIn(r);
+    ASSERT_TRUE(d.ok);
+    ASSERT_EQ(d.segments.size(), c.sides.size());
+    for (size_t i = 0; i < c.sides.size(); ++i) {
+      const std::vector<int>& s = c.sides[i];
+      EXPECT_EQ(d.segments[i], Ordered(s[0], s[1], s[2], s[3])) << "side " << i;
+    }
+  }
+}
+
+TEST(Arrow, OneUnitHeadDropsItsBaseAndStoresTheSideTwice) {
+  RunResult r = RunZerik(Start + Arrow(500, 500, 501, 500, Typed("1")) + SaveAndExit());
+  EXPECT_EQ(r.status, 0) << r.err;
+  SavedDrawing d = SavedIn(r);
+  ASSERT_TRUE(d.ok);
+  ASSERT_EQ(d.segments.size(), 2u);
+  EXPECT_EQ(d.segments[0], Ordered(501, 500, 500, 500));
+  EXPECT_EQ(d.segments[1], Ordered(500, 500, 501, 500));
+}
+
+TEST(Arrow, AnswersWithoutAPositiveFiniteLengthDrawNothing) {
+  const struct { const char* name; std::string answer; } cases[] = {
+      {"Esc", "type 40\nkey Esc\n"},
+      {"empty", "key Enter\n"},
+      {"letters only", Typed("abc")},
+      {"blanks only", Typed("    ")},
+      {"zero", Typed("0")},
+      {"negative", Typed("-5")},
+      {"nan", Typed("nan")},
+      {"inf", Typed("inf")},
+      {"-inf", Typed("-inf")},
+      {"beyond single precision", Typed("1e39")},
+      {"largest single", Typed("3.4e38")},
+      {"corner one past -32768", Typed("33769")},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    // Tail and tip as in the -32768 case; a drag afterwards shows the main loop is back.
+    RunResult r = RunZerik(Start + "shot before.png\n" + Arrow(500, 700, 1000, 700, c.answer) +
+                           "mouse 1000 700\nshot after.png\n" + Drag(800, 300, 900, 350) + SaveAndExit());
+    EXPECT_EQ(r.status, 0) << r.err;
+    SavedDrawing d = SavedIn(r);
+    ASSERT_TRUE(d.ok);
+    ASSERT_EQ(d.segments.size(), 1u);
+    EXPECT_EQ(d.segments[0], Ordered(800, 300, 900, 350));
+    Image before, after;
+    ASSERT_TRUE(ReadPng(r.dir + "/before.png", &before));
+    ASSERT_TRUE(ReadPng(r.dir + "/after.png", &after));
+    // Only the marker moved from the centre to the tip: nothing else was drawn.
+    EXPECT_EQ(after.CountSet(100, 1, 638, 462), before.CountSet(100, 1, 638, 462));
+  }
+}
+
+TEST(Arrow, KeysWhileAClickIsAwaitedOnlyMoveTheCursor) {
+  // Esc and Enter do not end the wait; two Ups and a Left move the tip to (599, 502).
+  RunResult r = RunZerik(Start + MenuClick(10) + ClickAt(500, 500) + "mouse 600 500\nkey Esc\nkey Enter\n"
+                         "key Up\nkey Up\nkey Left\npress\nrelease\n" + Typed("40") + SaveAndExit());
+  EXPECT_EQ(r.status, 0) << r.err;
+  SavedDrawing d = SavedIn(r);
+  ASSERT_TRUE(d.ok);
+  ASSERT_EQ(d.segments.size(), 3u);
+  // The tip is where the three sides meet: the first side starts there, the last ends there.
+  const SavedSegment& first = d.segments[0];
+  EXPECT_TRUE((first.x1 == 599 && first.y1 == 502) || (first.x2 == 599 && first.y2 == 502)) << first;
+  const SavedSegment& last = d.segments[2];
+  EXPECT_TRUE((last.x1 == 599 && last.y1 == 502) || (last.x2 == 599 && last.y2 == 502)) << last;
+}
+
+TEST(Arrow, HeadIsDrawnInvertingWhatItCrosses) {
+  // A line along y = 500 crosses the base of the head at pixel (178, 320).
+  RunResult r = RunZerik(Start + Drag(400, 500, 700, 500) + Arrow(500, 500, 600, 500, Typed("40")) +
+                         "mouse 1500 1200\nshot drawn.png\n" + MenuClick(9) + "mouse 1500 1200\nshot redrawn.png\n" +
+                         SaveAndExit());
+  EXPECT_EQ(r.status, 0) << r.err;
+  Image drawn, redrawn;
+  ASSERT_TRUE(ReadPng(r.dir + "/drawn.png", &drawn));
+  ASSERT_TRUE(ReadPng(r.dir + "/redrawn.png", &redrawn));
+  EXPECT_EQ(drawn.At(178, 319), 1) << "the base itself";
+  EXPECT_EQ(drawn.At(178, 320), 0) << "line and base share the pixel";
+  EXPECT_EQ(redrawn.At(178, 320), 1);
+  EXPECT_EQ(redrawn.At(178, 319), 1);
+}
+
+TEST(Arrow, ClicksAreAskedForThenTheLengthInTheBox) {
+  RunResult r = RunZerik(Start + MenuClick(10) + "shot tail.png\n" + ClickAt(500, 500) + "shot tip.png\n" +
+                         ClickAt(600, 500) + "shot length.png\n" + Typed("40") + SaveAndExit());
+  EXPECT_EQ(r.status, 0) << r.err;
+  Image tail, tip, length;
+  ASSERT_TRUE(ReadPng(r.dir + "/tail.png", &tail));
+  ASSERT_TRUE(ReadPng(r.dir + "/tip.png", &tip));
+  ASSERT_TRUE(ReadPng(r.dir + "/length.png", &length));
+  EXPECT_TRUE(TextAt(tail, 2, 474, Cp866(" Поместите курсор в начало стрелки и нажмите кнопку.")));
+  EXPECT_TRUE(TextAt(tip, 2, 474, Cp866(" Поместите курсор в конец стрелки и нажмите кнопку.")));
+  // The prompt's last cell, a blank, holds the text cursor while the answer is awaited.
+  std::string prompt = Cp866("Длина головки стрелки (например, 40): ");
+  EXPECT_TRUE(TextAt(length, 124, 100, prompt.substr(0, prompt.size() - 1)));
+}
+
+TEST(Arrow, StatusLineKeepsTheTipMessage) {
+  RunResult r = RunZerik(Start + Arrow(500, 500, 600, 500, Typed("40")) + "mouse 1500 1200\nshot s.png\n" +
+                         SaveAndExit());
+  Image s;
+  ASSERT_TRUE(ReadPng(r.dir + "/s.png", &s));
+  EXPECT_TRUE(TextAt(s, 2, 474, Cp866(" Поместите курсор в конец стрелки и нажмите кнопку.")));
+}
+
+}  // namespace

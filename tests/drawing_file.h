@@ -1,0 +1,75 @@
+// Script pieces and HP-GL parsing shared by the tests of the drawing commands.
+#pragma once
+#include <cstdio>
+#include <ostream>
+#include <string>
+#include <vector>
+
+#include "tests/support.h"
+
+struct SavedSegment {
+  int x1, y1, x2, y2;
+  bool operator==(const SavedSegment& o) const {
+    return x1 == o.x1 && y1 == o.y1 && x2 == o.x2 && y2 == o.y2;
+  }
+};
+
+struct SavedText {
+  int x, y;
+  std::string text;  // CP866 bytes as stored
+};
+
+struct SavedDrawing {
+  bool ok = false;  // every line after the header parsed as a segment or a text
+  std::vector<SavedSegment> segments;
+  std::vector<SavedText> texts;
+};
+
+inline std::ostream& operator<<(std::ostream& os, const SavedSegment& s) {
+  return os << "(" << s.x1 << "," << s.y1 << ")-(" << s.x2 << "," << s.y2 << ")";
+}
+
+// A segment as the table stores it: the smaller end first, x before y.
+inline SavedSegment Ordered(int x1, int y1, int x2, int y2) {
+  if (x1 > x2 || (x1 == x2 && y1 > y2)) return {x2, y2, x1, y1};
+  return {x1, y1, x2, y2};
+}
+
+inline SavedDrawing ParseDrawing(const std::string& file) {
+  SavedDrawing d;
+  size_t at = file.find("\r\n");
+  if (at == std::string::npos) return d;
+  at += 2;
+  while (at < file.size()) {
+    size_t end = file.find("\r\n", at);
+    if (end == std::string::npos) return d;
+    std::string line = file.substr(at, end - at);
+    at = end + 2;
+    SavedSegment s;
+    int used = 0;
+    if (sscanf(line.c_str(), "LT;PU;PA%d,%d;PD;PA%d,%d;%n", &s.x1, &s.y1, &s.x2, &s.y2, &used) == 4 &&
+        static_cast<size_t>(used) == line.size()) {
+      d.segments.push_back(s);
+      continue;
+    }
+    SavedText t;
+    if (sscanf(line.c_str(), "PU;PA%d,%d;LB%n", &t.x, &t.y, &used) == 2 && used > 0 &&
+        line.size() >= static_cast<size_t>(used) + 2 && line.compare(line.size() - 2, 2, "\x03;") == 0) {
+      t.text = line.substr(static_cast<size_t>(used), line.size() - 2 - static_cast<size_t>(used));
+      d.texts.push_back(t);
+      continue;
+    }
+    return d;
+  }
+  d.ok = true;
+  return d;
+}
+
+// Saves the drawing as out.plt and leaves the program (the save clears the modified flag).
+inline std::string SaveAndExit() { return MenuClick(1) + "type out.plt\nkey Enter\n" + MenuClick(3); }
+
+inline SavedDrawing SavedIn(const RunResult& r) { return ParseDrawing(ReadFileBytes(r.dir + "/out.plt")); }
+
+inline std::string ClickAt(int x, int y) {
+  return "click " + std::to_string(x) + " " + std::to_string(y) + "\n";
+}
