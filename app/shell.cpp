@@ -23,6 +23,8 @@ int16_t OfferSave() {
 }
 
 void EraseDrawing(int16_t x, int16_t y) {
+  // The dropped texts' copies go back to the heap: nothing refers to them any more.
+  for (int16_t j = 0; j < StringCount; ++j) free(StringTable[j].text);
   StringCount = 0;
   SegmentCount = 0;
   Modified = 0;

@@ -1,4 +1,121 @@
+// Reading an HP-GL file of the writer's own format: segment lines, then text lines.
 #include "hpgl/reader.h"
+
+#include "input/coords.h"
+#include "model/tables.h"
+#include "platform/cp866.h"
+#include "platform/dos.h"
+#include "platform/graph.h"
+#include "ui/status.h"
+
 int WasEmpty = 0;
-void ReadHpglFile() {}
-void ReadHpglStream(FILE*) {}
+
+static const int TextSize = 101;
+static char TextBuffer[TextSize];  // the file name while it is asked for, then each text read
+
+static int OutOfRange = 0;  // a number beyond 16 bits was met: the reading ends
+
+static void SkipLine(FILE* file) {
+  int c;
+  do c = getc(file); while (c != EOF && c != '\n');
+}
+
+// One literal character of a pattern; a mismatch stays unread.
+static int MatchChar(FILE* file, char expected) {
+  int c = getc(file);
+  if (c == static_cast<unsigned char>(expected)) return 1;
+  if (c != EOF) ungetc(c, file);
+  return 0;
+}
+
+static int MatchLiteral(FILE* file, const char* literal) {
+  for (; *literal; ++literal)
+    if (!MatchChar(file, *literal)) return 0;
+  return 1;
+}
+
+static int IsSpace(int c) {
+  return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r';
+}
+
+// A decimal number as "%d" reads it: white space, an optional sign, digits; 16 bits or no match.
+static int MatchNumber(FILE* file, int16_t* value) {
+  int c;
+  do c = getc(file); while (IsSpace(c));
+  int negative = 0;
+  if (c == '-' || c == '+') {
+    negative = c == '-';
+    c = getc(file);
+  }
+  if (c < '0' || c > '9') {
+    if (c != EOF) ungetc(c, file);
+    return 0;
+  }
+  // The accumulator stops growing past the 16-bit range, so any run of digits is safe.
+  int32_t magnitude = 0;
+  for (; c >= '0' && c <= '9'; c = getc(file))
+    if (magnitude <= 32768) magnitude = magnitude * 10 + (c - '0');
+  if (c != EOF) ungetc(c, file);
+  if (magnitude > (negative ? 32768 : 32767)) {
+    OutOfRange = 1;
+    return 0;
+  }
+  *value = static_cast<int16_t>(negative ? -magnitude : magnitude);
+  return 1;
+}
+
+// "LT;PU;PA%d,%d;PD;PA%d,%d;": the count of numbers read.
+static int MatchSegment(FILE* file, int16_t* v) {
+  if (!MatchLiteral(file, "LT;PU;PA") || !MatchNumber(file, &v[0])) return 0;
+  if (!MatchChar(file, ',') || !MatchNumber(file, &v[1])) return 1;
+  if (!MatchLiteral(file, ";PD;PA") || !MatchNumber(file, &v[2])) return 2;
+  if (!MatchChar(file, ',') || !MatchNumber(file, &v[3])) return 3;
+  MatchChar(file, ';');
+  return 4;
+}
+
+// "PU;PA%d,%d;LB": 1 when it matched up to the label.
+static int MatchTextStart(FILE* file, int16_t* x, int16_t* y) {
+  return MatchLiteral(file, "PU;PA") && MatchNumber(file, x) && MatchChar(file, ',') &&
+         MatchNumber(file, y) && MatchLiteral(file, ";LB");
+}
+
+// The label up to its 03h or the end of the data; bytes beyond the buffer are passed over.
+static void ReadLabel(FILE* file) {
+  int n = 0, c;
+  while ((c = getc(file)) != EOF && c != 3)
+    if (n < TextSize - 1) TextBuffer[n++] = static_cast<char>(c);
+  TextBuffer[n] = 0;
+}
+
+void ReadHpglStream(FILE* file) {
+  OutOfRange = 0;
+  SkipLine(file);
+  setwritemode(COPY_PUT);
+  int16_t v[4];
+  while (MatchSegment(file, v) == 4) {
+    AddAndDrawSegment(v[0], v[1], v[2], v[3]);
+    SkipLine(file);
+  }
+  setwritemode(XOR_PUT);
+  int16_t x, y;
+  while (!OutOfRange && MatchTextStart(file, &x, &y)) {
+    ReadLabel(file);
+    SkipLine(file);
+    AddString(x, y, TextBuffer);
+    outtextxy(UnitToPixelX(x), UnitToPixelY(y), TextBuffer);
+  }
+}
+
+void ReadHpglFile() {
+  if (InputLine(104, 18, CP866("Имя файла: "), TextBuffer, sizeof TextBuffer, 1) == 0) return;
+  FILE* file = DosOpen(TextBuffer, "r");
+  if (!file) {
+    while (AskKey(CP866(" Нельзя открыть файл; нажмите Esc.")) != 27) {}
+    return;
+  }
+  WasEmpty = SegmentCount == 0 && StringCount == 0;
+  ReadHpglStream(file);
+  fclose(file);
+  if (WasEmpty) Modified = 0;
+}

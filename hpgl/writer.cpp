@@ -1,2 +1,70 @@
+// Saving the drawing as an HP-GL file: a header line, one line per segment, one per text.
 #include "hpgl/writer.h"
-int WriteHpglFile() { return 0; }
+
+#include <cstdio>
+#include <cstring>
+
+#include "input/cursor.h"
+#include "model/tables.h"
+#include "platform/cp866.h"
+#include "platform/dos.h"
+#include "ui/status.h"
+
+static uint8_t LowerLatin(uint8_t key) {
+  return key >= 'A' && key <= 'Z' ? static_cast<uint8_t>(key - 'A' + 'a') : key;
+}
+
+static void WaitForEsc(const char* message) {
+  while (AskKey(message) != 27) {}
+}
+
+// Writes every line; 0 at the first write that fails.
+static int WriteDrawing(FILE* file) {
+  if (fprintf(file, "IN;SC%d,%d,%d,%d;SR1.2,3.0;\n", AreaMinX, CursorMaxX, CursorMinY,
+              CursorMaxY) < 0)
+    return 0;
+  for (int16_t i = 0; i < SegmentCount; ++i) {
+    const Segment& s = SegmentTable[i];
+    if (fprintf(file, "LT;PU;PA%d,%d;PD;PA%d,%d;\n", s.x1, s.y1, s.x2, s.y2) < 0) return 0;
+  }
+  for (int16_t i = 0; i < StringCount; ++i) {
+    const StringEntry& e = StringTable[i];
+    // The label terminator goes where the text's zero is; the spare byte behind it ends the string.
+    size_t length = strlen(e.text);
+    e.text[length] = 3;
+    e.text[length + 1] = 0;
+    int written = fprintf(file, "PU;PA%d,%d;LB%s;\n", e.x, e.y, e.text);
+    e.text[length] = 0;
+    if (written < 0) return 0;
+  }
+  return ferror(file) ? 0 : 1;
+}
+
+int WriteHpglFile() {
+  char name[100];
+  if (InputLine(104, 30, CP866("Имя файла: "), name, sizeof name, 1) == 0) return 0;
+
+  FILE* file = DosOpen(name, "r");
+  if (file) {
+    fclose(file);
+    uint8_t key;
+    do {
+      key = LowerLatin(AskKey(CP866(" Стереть сущществующий файл? (Y/N): ")));
+    } while (key != 'y' && key != 'n');
+    if (key == 'n') return 0;
+  }
+
+  file = DosOpen(name, "w");
+  if (!file) {
+    WaitForEsc(CP866(" Нельзя открыть файл; нажмите Esc."));
+    return 0;
+  }
+  int complete = WriteDrawing(file);
+  if (fclose(file) != 0) complete = 0;
+  if (!complete) {
+    WaitForEsc(CP866(" Ошибка записи файла; нажмите Esc."));
+    return 0;
+  }
+  Modified = 0;
+  return 1;
+}

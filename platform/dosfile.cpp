@@ -6,6 +6,8 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <stdio_ext.h>
+
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
@@ -97,7 +99,13 @@ FILE* DosOpen(const char* cp866name, const char* mode) {
   io.seek = nullptr;
   io.close = DosStreamClose;
   FILE* f = fopencookie(s, mode, io);
-  if (!f) { close(fd); delete s; }
+  if (!f) {
+    close(fd);
+    delete s;
+    return nullptr;
+  }
+  // The program has one thread: the stream needs no locking per character.
+  __fsetlocking(f, FSETLOCKING_BYCALLER);
   return f;
 }
 

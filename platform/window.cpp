@@ -2,12 +2,48 @@
 // scaled by a whole factor, with keyboard and mouse turned into input events.
 #include <SDL.h>
 
+#include <dlfcn.h>
+
 #include <cstring>
 #include <string>
 
 #include "platform/backend.h"
 #include "platform/font.h"
 #include "platform/graph.h"
+
+// SDL is loaded when the window opens, so the script mode never maps the display libraries.
+#define ZERIK_SDL_CALLS(F) F(CreateRenderer) F(CreateTexture) F(CreateWindow) F(DestroyRenderer) \
+  F(DestroyTexture) F(DestroyWindow) F(GetCurrentVideoDriver) F(GetDesktopDisplayMode) \
+  F(GetDisplayUsableBounds) F(GetError) F(GetRendererOutputSize) F(GetWindowSize) F(Init) \
+  F(LockTexture) F(PollEvent) F(Quit) F(RenderClear) F(RenderCopy) F(RenderPresent) F(SetHint) \
+  F(SetRenderDrawColor) F(SetTextureScaleMode) F(StartTextInput) F(StopTextInput) F(UnlockTexture) \
+  F(WaitEventTimeout) F(WasInit)
+
+static struct {
+#define ZERIK_SDL_MEMBER(name) decltype(&SDL_##name) name;
+  ZERIK_SDL_CALLS(ZERIK_SDL_MEMBER)
+#undef ZERIK_SDL_MEMBER
+} Sdl;
+
+static bool LoadSdl(std::string* error) {
+  static void* library = nullptr;
+  if (library) return true;
+  library = dlopen("libSDL2-2.0.so.0", RTLD_NOW | RTLD_LOCAL);
+  if (!library) {
+    *error = std::string("cannot load SDL2: ") + dlerror();
+    return false;
+  }
+#define ZERIK_SDL_RESOLVE(name)                                                        \
+  Sdl.name = reinterpret_cast<decltype(&SDL_##name)>(dlsym(library, "SDL_" #name)); \
+  if (!Sdl.name) {                                                                     \
+    *error = "SDL2 lacks SDL_" #name;                                                  \
+    return false;                                                                      \
+  }
+  ZERIK_SDL_CALLS(ZERIK_SDL_RESOLVE)
+#undef ZERIK_SDL_RESOLVE
+  return true;
+}
+
 
 static SDL_Window* Window = nullptr;
 static SDL_Renderer* Renderer = nullptr;
@@ -76,15 +112,15 @@ static SDL_Rect DisplayRect(int screenWidth, int outWidth, int outHeight, bool* 
 static void OutputSize(int* w, int* h) {
   *w = 0;
   *h = 0;
-  if (Renderer) SDL_GetRendererOutputSize(Renderer, w, h);
-  if (*w <= 0 || *h <= 0) SDL_GetWindowSize(Window, w, h);
+  if (Renderer) Sdl.GetRendererOutputSize(Renderer, w, h);
+  if (*w <= 0 || *h <= 0) Sdl.GetWindowSize(Window, w, h);
 }
 
 static bool EnsureTexture(int w, int h) {
   if (Texture && w == TextureWidth && h == TextureHeight) return true;
-  if (Texture) SDL_DestroyTexture(Texture);
+  if (Texture) Sdl.DestroyTexture(Texture);
   Texture =
-      SDL_CreateTexture(Renderer, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_STREAMING, w, h);
+      Sdl.CreateTexture(Renderer, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_STREAMING, w, h);
   TextureWidth = Texture ? w : 0;
   TextureHeight = Texture ? h : 0;
   return Texture != nullptr;
@@ -94,12 +130,12 @@ static void WindowPresent() {
   if (!Renderer) return;
   int w = 0, h = 0;
   RenderScreen(&ScreenPixels, &w, &h);
-  SDL_SetRenderDrawColor(Renderer, 0, 0, 0, 255);
-  SDL_RenderClear(Renderer);
+  Sdl.SetRenderDrawColor(Renderer, 0, 0, 0, 255);
+  Sdl.RenderClear(Renderer);
   if (w > 0 && h > 0 && ScreenPixels.size() >= static_cast<size_t>(w) * h && EnsureTexture(w, h)) {
     void* target = nullptr;
     int pitch = 0;
-    if (SDL_LockTexture(Texture, nullptr, &target, &pitch) == 0) {
+    if (Sdl.LockTexture(Texture, nullptr, &target, &pitch) == 0) {
       const uint8_t* grey = reinterpret_cast<const uint8_t*>(ScreenPixels.data());
       for (int y = 0; y < h; ++y) {
         uint32_t* row = reinterpret_cast<uint32_t*>(static_cast<uint8_t*>(target) +
@@ -107,17 +143,17 @@ static void WindowPresent() {
         for (int x = 0; x < w; ++x)
           row[x] = 0xFF000000u | (grey[static_cast<size_t>(y) * w + x] * 0x010101u);
       }
-      SDL_UnlockTexture(Texture);
+      Sdl.UnlockTexture(Texture);
     }
     int outW, outH;
     OutputSize(&outW, &outH);
     bool shrunk = false;
     SDL_Rect r = DisplayRect(w, outW, outH, &shrunk);
     // Thin lines survive shrinking only when blended, enlarging stays crisp.
-    SDL_SetTextureScaleMode(Texture, shrunk ? SDL_ScaleModeLinear : SDL_ScaleModeNearest);
-    SDL_RenderCopy(Renderer, Texture, nullptr, &r);
+    Sdl.SetTextureScaleMode(Texture, shrunk ? SDL_ScaleModeLinear : SDL_ScaleModeNearest);
+    Sdl.RenderCopy(Renderer, Texture, nullptr, &r);
   }
-  SDL_RenderPresent(Renderer);
+  Sdl.RenderPresent(Renderer);
 }
 
 static void QueueEvent(InputEventType type, int x, int y, uint16_t word, int batch) {
@@ -141,7 +177,7 @@ static int ClampInt(int v, int lo, int hi) { return v < lo ? lo : (v > hi ? hi :
 static void QueuePointer(int wx, int wy) {
   if (FrameWidth <= 0 || FrameHeight <= 0) return;
   int winW = 0, winH = 0, outW = 0, outH = 0;
-  SDL_GetWindowSize(Window, &winW, &winH);
+  Sdl.GetWindowSize(Window, &winW, &winH);
   OutputSize(&outW, &outH);
   if (winW <= 0 || winH <= 0 || outW <= 0 || outH <= 0) return;
   long long dx = (2LL * wx + 1) * outW / (2LL * winW);
@@ -235,15 +271,16 @@ static void HandleEvent(const SDL_Event& ev) {
 }
 
 static void WindowClose() {
-  if (SDL_WasInit(SDL_INIT_VIDEO)) SDL_StopTextInput();
-  if (Texture) SDL_DestroyTexture(Texture);
-  if (Renderer) SDL_DestroyRenderer(Renderer);
-  if (Window) SDL_DestroyWindow(Window);
+  if (!Sdl.Quit) return;
+  if (Sdl.WasInit(SDL_INIT_VIDEO)) Sdl.StopTextInput();
+  if (Texture) Sdl.DestroyTexture(Texture);
+  if (Renderer) Sdl.DestroyRenderer(Renderer);
+  if (Window) Sdl.DestroyWindow(Window);
   Texture = nullptr;
   Renderer = nullptr;
   Window = nullptr;
   TextureWidth = TextureHeight = 0;
-  SDL_Quit();
+  Sdl.Quit();
 }
 
 static bool Fail(std::string* error, const std::string& reason) {
@@ -253,19 +290,20 @@ static bool Fail(std::string* error, const std::string& reason) {
 }
 
 static bool WindowOpen(std::string* error) {
+  if (!LoadSdl(error)) return false;
   // SIGINT belongs to the break watchdog, not to SDL's quit event.
-  SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
-  SDL_SetHint(SDL_HINT_MOUSE_FOCUS_CLICKTHROUGH, "1");
-  if (SDL_Init(SDL_INIT_VIDEO) != 0) return Fail(error, SDL_GetError());
-  const char* driver = SDL_GetCurrentVideoDriver();
+  Sdl.SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
+  Sdl.SetHint(SDL_HINT_MOUSE_FOCUS_CLICKTHROUGH, "1");
+  if (Sdl.Init(SDL_INIT_VIDEO) != 0) return Fail(error, Sdl.GetError());
+  const char* driver = Sdl.GetCurrentVideoDriver();
   if (!driver || strcmp(driver, "offscreen") == 0 || strcmp(driver, "dummy") == 0)
     return Fail(error, std::string("no display: SDL chose the video driver \"") +
                            (driver ? driver : "none") +
                            "\", which shows nothing; set DISPLAY or run with --script FILE");
   SDL_Rect desk;
-  if (SDL_GetDisplayUsableBounds(0, &desk) != 0 || desk.w <= 0 || desk.h <= 0) {
+  if (Sdl.GetDisplayUsableBounds(0, &desk) != 0 || desk.w <= 0 || desk.h <= 0) {
     SDL_DisplayMode mode;
-    if (SDL_GetDesktopDisplayMode(0, &mode) == 0) {
+    if (Sdl.GetDesktopDisplayMode(0, &mode) == 0) {
       desk.w = mode.w;
       desk.h = mode.h;
     } else {
@@ -276,14 +314,14 @@ static bool WindowOpen(std::string* error) {
   int fx = desk.w * 4 / 5 / 640, fy = desk.h * 4 / 5 / 480;
   int factor = fx < fy ? fx : fy;
   if (factor < 1) factor = 1;
-  Window = SDL_CreateWindow("ZERIK", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, 640 * factor,
+  Window = Sdl.CreateWindow("ZERIK", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, 640 * factor,
                             480 * factor, SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI);
-  if (!Window) return Fail(error, SDL_GetError());
-  Renderer = SDL_CreateRenderer(Window, -1, 0);
-  if (!Renderer) Renderer = SDL_CreateRenderer(Window, -1, SDL_RENDERER_SOFTWARE);
-  if (!Renderer) return Fail(error, std::string("no renderer: ") + SDL_GetError());
-  if (!EnsureTexture(640, 400)) return Fail(error, std::string("no renderer: ") + SDL_GetError());
-  SDL_StartTextInput();
+  if (!Window) return Fail(error, Sdl.GetError());
+  Renderer = Sdl.CreateRenderer(Window, -1, 0);
+  if (!Renderer) Renderer = Sdl.CreateRenderer(Window, -1, SDL_RENDERER_SOFTWARE);
+  if (!Renderer) return Fail(error, std::string("no renderer: ") + Sdl.GetError());
+  if (!EnsureTexture(640, 400)) return Fail(error, std::string("no renderer: ") + Sdl.GetError());
+  Sdl.StartTextInput();
   ButtonMask = 0;
   LastWasWindowClose = false;
   return true;
@@ -300,9 +338,9 @@ static bool WindowPump() {
       return true;
     }
     SDL_Event ev;
-    if (SDL_WaitEventTimeout(&ev, 250)) {
+    if (Sdl.WaitEventTimeout(&ev, 250)) {
       HandleEvent(ev);
-      while (SDL_PollEvent(&ev)) HandleEvent(ev);
+      while (Sdl.PollEvent(&ev)) HandleEvent(ev);
     }
     if (PushedInPump > 0) return true;
   }
