@@ -4,7 +4,7 @@ ASAN_BUILD ?= build-asan
 JOBS ?= $(shell nproc)
 PREFIX ?= /usr/local
 
-.PHONY: setup build run check test asan-test bench clean
+.PHONY: setup build run check test asan-test bench clean install demo
 
 setup:
 	@sh scripts/setup.sh
@@ -28,10 +28,22 @@ asan-test: setup
 
 check: test asan-test
 
+# Installs under $(PREFIX) (default /usr/local); DESTDIR stages the tree, as packagers expect.
+install: build
+	DESTDIR="$(DESTDIR)" cmake --install $(BUILD) --prefix $(PREFIX)
+
+# Replays demo/sketch.zs headless: $(BUILD)/demo.plt and $(BUILD)/demo.png, the picture also as docs/demo.png.
+demo: build
+	rm -f $(BUILD)/demo.plt $(BUILD)/demo.png
+	cd $(BUILD) && ./zerik --script $(CURDIR)/demo/sketch.zs > /dev/null
+	mkdir -p docs
+	cp $(BUILD)/demo.png docs/demo.png
+
 bench: setup
 	cmake -S . -B build-release -DCMAKE_BUILD_TYPE=Release
 	cmake --build build-release -j $(JOBS)
-	./build-release/bench/zerik_bench
+	./build-release/bench/zerik_bench --benchmark_repetitions=3 --benchmark_report_aggregates_only=true
+	python3 bench/compare.py build-release
 
 clean:
 	rm -rf $(BUILD) $(ASAN_BUILD) build-release

@@ -59,6 +59,36 @@ def read_and_shot():
     print(f"peak resident memory of the full-table session: {peak} KiB")
 
 
+def write_full_tables():
+    plt = os.path.join(work, "tables.plt")
+    with open(plt, "wb") as f:
+        f.write(b"IN;SC356,1987,50,1492;SR1.2,3.0;\r\n")
+        for i in range(8000):
+            y = 50 + (i * 7) % 1440
+            f.write(b"LT;PU;PA%d,%d;PD;PA%d,%d;\r\n" % (356, y, 1987, 1492 - (y - 50)))
+        for i in range(1000):
+            f.write(b"PU;PA%d,%d;LB\x92\xa5\xaa\xe1\xe2 %d\x03;\r\n" % (400 + i, 60 + i, i))
+    read = "key x\npixel 50 8\npress\nrelease\ntype tables.plt\nkey Enter\n"
+    leave = "pixel 50 56\npress\nrelease\n"
+    write = "pixel 50 24\npress\nrelease\ntype copy.plt\nkey Enter\n"
+    for name, text in (("r.zs", read + leave), ("rw.zs", read + write + leave)):
+        open(os.path.join(work, name), "w").write(text)
+    r, rw = [], []
+    for _ in range(ROUNDS):
+        if os.path.exists(os.path.join(work, "copy.plt")):
+            os.remove(os.path.join(work, "copy.plt"))
+        t, rc, _ = run_timed([ZERIK, "--script", "r.zs"], cwd=work)
+        assert rc == 0, rc
+        r.append(t)
+        t, rc, _ = run_timed([ZERIK, "--script", "rw.zs"], cwd=work)
+        assert rc == 0, rc
+        rw.append(t)
+    assert open(os.path.join(work, "copy.plt"), "rb").read() == open(plt, "rb").read()
+    base = statistics.median(r)
+    print(f"full tables (8000 segments, 1000 texts, {os.path.getsize(plt)} bytes): session that reads them "
+          f"{base*1000:.1f} ms; writing them adds {(statistics.median(rw)-base)*1000:.1f} ms (median of {ROUNDS})")
+
+
 def xvfb():
     for n in range(70, 99):
         if not os.path.exists(f"/tmp/.X11-unix/X{n}") and not os.path.exists(f"/tmp/.X{n}-lock"):
@@ -120,5 +150,6 @@ def window_figures():
 
 
 read_and_shot()
+write_full_tables()
 window_figures()
 shutil.rmtree(work, ignore_errors=True)
