@@ -1,0 +1,136 @@
+// The program as users get it: a staged `make install` that runs without the source tree,
+// and the demonstration sketch whose picture the README shows.
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+
+#include <string>
+#include <vector>
+
+#include "tests/drawing_file.h"
+#include "tests/external_tools.h"
+#include "tests/question_box.h"
+#include "tests/support.h"
+
+namespace {
+
+std::string BuildDir() {
+  std::string binary = ZERIK_BINARY;
+  return binary.substr(0, binary.rfind('/'));
+}
+
+// The value of key in the [Desktop Entry] group, or "" when it is missing.
+std::string DesktopValue(const std::string& entry, const std::string& key) {
+  size_t at = 0;
+  bool inGroup = false;
+  while (at < entry.size()) {
+    size_t end = entry.find('\n', at);
+    if (end == std::string::npos) end = entry.size();
+    std::string line = entry.substr(at, end - at);
+    at = end + 1;
+    if (!line.empty() && line[0] == '[') inGroup = line == "[Desktop Entry]";
+    else if (inGroup && line.compare(0, key.size() + 1, key + "=") == 0) return line.substr(key.size() + 1);
+  }
+  return "";
+}
+
+bool SameImage(const Image& a, const Image& b) {
+  return a.width == b.width && a.height == b.height && a.grey == b.grey;
+}
+
+// A short session: two segments, a shot, Выход without saving.
+std::string ShortSession(const std::string& shotPath) {
+  return "key Enter\n" + Drag(500, 500, 1500, 1000) + Drag(500, 1000, 1500, 500) + "shot " + shotPath + "\n" +
+         ExitCommand() + "key n\n";
+}
+
+TEST(Install, StagedTreeHoldsTheProgramItsMenuEntryIconAndManual) {
+  std::string cmake = FindOnPath("cmake");
+  if (cmake.empty()) FAIL() << "cmake is not on PATH (Debian package cmake; `make setup` installs it)";
+  std::string stage = MakeTempDir(), log;
+  ASSERT_EQ(RunTool({cmake, "--install", BuildDir(), "--prefix", "/usr"}, "/", &log, {"DESTDIR=" + stage}), 0)
+      << log;
+  std::string usr = stage + "/usr";
+
+  struct stat st;
+  ASSERT_EQ(stat((usr + "/bin/zerik").c_str(), &st), 0) << log;
+  EXPECT_TRUE(st.st_mode & S_IXUSR);
+
+  std::string entry = ReadFileBytes(usr + "/share/applications/zerik.desktop");
+  ASSERT_FALSE(entry.empty()) << log;
+  EXPECT_EQ(entry.compare(0, 15, "[Desktop Entry]"), 0);
+  EXPECT_EQ(DesktopValue(entry, "Type"), "Application");
+  EXPECT_FALSE(DesktopValue(entry, "Name").empty());
+  std::string exec = DesktopValue(entry, "Exec");
+  EXPECT_EQ(exec.substr(0, exec.find(' ')), "zerik") << "the menu entry must start the installed program";
+  std::string icon = DesktopValue(entry, "Icon");
+  ASSERT_FALSE(icon.empty());
+  std::string iconFile = ReadFileBytes(usr + "/share/icons/hicolor/scalable/apps/" + icon + ".svg");
+  EXPECT_NE(iconFile.find("<svg"), std::string::npos) << "no scalable icon named " << icon;
+  std::string validate = FindOnPath("desktop-file-validate");
+  if (!validate.empty()) {
+    EXPECT_EQ(RunTool({validate, usr + "/share/applications/zerik.desktop"}, "/", &log), 0) << log;
+  }
+
+  std::string manual = usr + "/share/man/man1/zerik.1";
+  std::string page = ReadFileBytes(manual);
+  ASSERT_EQ(page.compare(0, 10, ".TH ZERIK "), 0) << "no manual page zerik(1)";
+  for (const char* topic : {"ZERIK_ADAPTER", "\\-\\-script", "EXIT STATUS", "FILES", "Ctrl\\-C", "Стрелка"})
+    EXPECT_NE(page.find(topic), std::string::npos) << "the manual says nothing of " << topic;
+  std::string groff = FindOnPath("groff");
+  if (!groff.empty()) {
+    EXPECT_EQ(RunTool({groff, "-k", "-man", "-Tutf8", "-ww", "-z", manual}, "/", &log), 0) << log;
+    EXPECT_EQ(log, "") << "groff warns about the manual page";
+  }
+}
+
+TEST(Install, InstalledProgramRunsFromAnotherDirectoryWithoutTheSources) {
+  std::string cmake = FindOnPath("cmake");
+  if (cmake.empty()) FAIL() << "cmake is not on PATH (Debian package cmake; `make setup` installs it)";
+  std::string stage = MakeTempDir(), log;
+  ASSERT_EQ(RunTool({cmake, "--install", BuildDir(), "--prefix", "/usr"}, "/", &log, {"DESTDIR=" + stage}), 0)
+      << log;
+  std::string installed = stage + "/usr/bin/zerik";
+
+  std::string work = MakeTempDir();
+  WriteFileBytes(work + "/session.zs", ShortSession(work + "/installed.png"));
+  int status = RunTool({installed, "--script", work + "/session.zs"}, "/", &log,
+                       {"ZERIK_FONT_DIR=", "ZERIK_ADAPTER=", "ZERIK_MOUSE="});
+  ASSERT_EQ(status, 0) << log;
+  Image shot;
+  ASSERT_TRUE(ReadPng(work + "/installed.png", &shot)) << log;
+  EXPECT_EQ(shot.width, 640);
+  EXPECT_EQ(shot.height, 480);
+
+  // The same session with the program of the build tree gives the same screen.
+  RunResult r = RunZerik(ShortSession("built.png"), {"ZERIK_FONT_DIR=", "ZERIK_ADAPTER=", "ZERIK_MOUSE="});
+  ASSERT_EQ(r.status, 0) << r.err;
+  Image built;
+  ASSERT_TRUE(ReadPng(r.dir + "/built.png", &built));
+  EXPECT_GT(built.CountSet(114, 0, 635, 462), 500) << "the two segments are not on the screen";
+  EXPECT_TRUE(SameImage(shot, built)) << "the installed program draws another screen";
+}
+
+TEST(Demo, SketchScriptWritesItsDrawingAndTheReadmePicture) {
+  std::string script = ReadFileBytes(std::string(ZERIK_SOURCE_DIR) + "/demo/sketch.zs");
+  ASSERT_FALSE(script.empty()) << "demo/sketch.zs is missing";
+  RunResult r = RunZerik(script);
+  ASSERT_EQ(r.status, 0) << r.err;
+
+  SavedDrawing d = ParseDrawing(ReadFileBytes(r.dir + "/demo.plt"));
+  ASSERT_TRUE(d.ok);
+  EXPECT_GE(d.segments.size(), 40u);
+  EXPECT_GE(d.texts.size(), 4u);
+  bool cyrillic = false;
+  for (const SavedText& t : d.texts)
+    for (char c : t.text) cyrillic = cyrillic || static_cast<unsigned char>(c) >= 0x80;
+  EXPECT_TRUE(cyrillic) << "the sketch has no Russian label";
+
+  Image shot, readme;
+  ASSERT_TRUE(ReadPng(r.dir + "/demo.png", &shot));
+  ASSERT_TRUE(ReadPng(std::string(ZERIK_SOURCE_DIR) + "/docs/demo.png", &readme)) << "docs/demo.png is missing";
+  EXPECT_TRUE(SameImage(shot, readme))
+      << "docs/demo.png is not the picture demo/sketch.zs draws: run `make demo`";
+}
+
+}  // namespace
