@@ -84,14 +84,17 @@ FILE* DosOpen(const char* cp866name, const char* mode) {
   else if (strcmp(mode, "w") == 0) flags = O_WRONLY | O_CREAT | O_TRUNC;
   else { errno = EINVAL; return nullptr; }
   std::string name = Cp866ToUtf8(cp866name);
-  int fd = open(name.c_str(), flags | O_CLOEXEC, 0666);
+  // Opened without waiting, so that a pipe nobody writes to cannot hold the editor up.
+  int fd = open(name.c_str(), flags | O_CLOEXEC | O_NONBLOCK, 0666);
   if (fd < 0) return nullptr;
+  // A directory is no file; a device or pipe read as a drawing may never end.
   struct stat st;
-  if (fstat(fd, &st) != 0 || S_ISDIR(st.st_mode)) {
+  if (fstat(fd, &st) != 0 || S_ISDIR(st.st_mode) || (flags == O_RDONLY && !S_ISREG(st.st_mode))) {
     close(fd);
-    errno = EISDIR;
+    errno = S_ISDIR(st.st_mode) ? EISDIR : ENODEV;
     return nullptr;
   }
+  fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) & ~O_NONBLOCK);
   DosStream* s = new DosStream{fd, 0};
   cookie_io_functions_t io;
   io.read = DosStreamRead;
