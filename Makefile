@@ -45,5 +45,17 @@ bench: setup
 	./build-release/bench/zerik_bench --benchmark_repetitions=3 --benchmark_report_aggregates_only=true
 	python3 bench/compare.py build-release
 
+# Fuzzes the drawing-file reader with libFuzzer for FUZZ_SECONDS (on FUZZ_WORKERS processes);
+# new inputs collect in build-fuzz/corpus, a failing input lands in build-fuzz/.
+FUZZ_SECONDS ?= 300
+FUZZ_WORKERS ?= 1
+.PHONY: fuzz
+fuzz: setup
+	cmake -S fuzz -B build-fuzz -DCMAKE_CXX_COMPILER=clang++ -DCMAKE_BUILD_TYPE=RelWithDebInfo
+	cmake --build build-fuzz -j $(JOBS)
+	mkdir -p build-fuzz/corpus
+	./build-fuzz/hpgl_reader_fuzz -max_total_time=$(FUZZ_SECONDS) -fork=$(FUZZ_WORKERS) -timeout=10 \
+	  -dict=fuzz/hpgl.dict -print_final_stats=1 -artifact_prefix=build-fuzz/ build-fuzz/corpus fuzz/corpus
+
 clean:
-	rm -rf $(BUILD) $(ASAN_BUILD) build-release
+	rm -rf $(BUILD) $(ASAN_BUILD) build-release build-fuzz

@@ -29,7 +29,6 @@ struct Backend {
   // Queues at least one event; blocks until there is one. False: no more input will ever come.
   bool (*Pump)();
   void (*Present)();                  // shows the screen as it stands
-  void (*Close)();
 };
 
 extern const Backend* ActiveBackend;

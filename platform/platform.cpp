@@ -14,10 +14,6 @@
 
 static void OnInterruptSignal(int) { BreakSignalled = 1; }
 
-static void ClosePlatform() {
-  if (ActiveBackend) ActiveBackend->Close();
-}
-
 static void Usage() {
   fprintf(stderr, "usage: zerik [--script FILE]\n");
   exit(2);
@@ -51,6 +47,7 @@ void PlatformStart(int argc, char** argv) {
     StdoutWrite(CP866("\nГрафический драйвер не доступен.\n"));
     exit(1);
   }
-  atexit(ClosePlatform);
+  // The window is not torn down at exit: the display server drops it with the connection,
+  // and tearing it down races with the toolkit's own wake-up messages to it.
   TextClear();
 }

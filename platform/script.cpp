@@ -233,6 +233,5 @@ static bool ScriptPump() {
 
 static bool ScriptOpen(std::string*) { return true; }
 static void ScriptPresent() {}
-static void ScriptClose() {}
 
-const Backend ScriptBackend = {"script", ScriptOpen, ScriptPump, ScriptPresent, ScriptClose};
+const Backend ScriptBackend = {"script", ScriptOpen, ScriptPump, ScriptPresent};

@@ -1,0 +1,5 @@
+IN;
+LT;PU;PA 10,  20;PD;PA	30,
+40
+LT;PU;PA+10,-020;PD;PA00030,-0;junk
+PU;PA400,700;LBa;b,c;;

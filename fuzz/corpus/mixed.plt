@@ -1,0 +1,4 @@
+IN;SC356,1987,50,1492;SR1.2,3.0;
+LT;PU;PA1,2;PD;PA3,PU;PA400,700;LBfirst;
+PU;PA10,20;LBno terminator
+more

@@ -1,0 +1,89 @@
+// Arbitrary bytes as the drawing file: opened as a text-mode stream, read into the tables and
+// drawn, then the tables are checked against the reading rules. A file whose first byte is '#'
+// is read into nearly full tables, so the full-table paths are taken too.
+#include <sys/mman.h>
+#include <unistd.h>
+
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+
+#include "app/zerik.h"
+#include "fuzz/reader_model.h"
+#include "hpgl/reader.h"
+#include "model/tables.h"
+#include "platform/backend.h"
+#include "platform/dos.h"
+#include "platform/font.h"
+
+static const int PrefillSegments = MaxSegments - 5;
+static const int PrefillStrings = MaxStrings - 5;
+static char PrefillText[] = "";  // shared by the prefilled entries, never released
+
+static int InputFd = -1;        // memory file that holds the current input
+static char InputName[64];      // its name under /proc, as the reader opens it
+
+extern "C" int LLVMFuzzerInitialize(int*, char***) {
+  std::string error;
+  if (!LoadFonts(&error) || !LoadScriptText("", &error)) {
+    fprintf(stderr, "fuzz set-up: %s\n", error.c_str());
+    exit(1);
+  }
+  ActiveBackend = &ScriptBackend;
+  StartEditor();
+  InputFd = memfd_create("zerik-fuzz-input", 0);
+  if (InputFd < 0) {
+    perror("memfd_create");
+    exit(1);
+  }
+  snprintf(InputName, sizeof InputName, "/proc/self/fd/%d", InputFd);
+  return 0;
+}
+
+static void Fail(const char* what, int index) {
+  fprintf(stderr, "reader disagrees with the reading rules: %s at record %d\n", what, index);
+  abort();
+}
+
+static void ResetTables(int keptStrings) {
+  for (int i = keptStrings; i < StringCount; ++i) free(StringTable[i].text);
+  SegmentCount = 0;
+  StringCount = 0;
+}
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  if (ftruncate(InputFd, 0) != 0) abort();
+  if (size > 0 && pwrite(InputFd, data, size, 0) != static_cast<ssize_t>(size)) abort();
+
+  int segmentsBefore = 0, stringsBefore = 0;
+  if (size > 0 && data[0] == '#') {
+    for (int i = 0; i < PrefillSegments; ++i) SegmentTable[i] = {0, 0, 1, 1};
+    for (int i = 0; i < PrefillStrings; ++i) StringTable[i] = {0, 0, PrefillText};
+    segmentsBefore = SegmentCount = PrefillSegments;
+    stringsBefore = StringCount = PrefillStrings;
+  }
+
+  FILE* file = DosOpen(InputName, "r");
+  if (!file) abort();
+  ReadHpglStream(file);
+  fclose(file);
+
+  std::string raw(reinterpret_cast<const char*>(data), size);
+  ModelRead want = ModelReadFile(raw, segmentsBefore, stringsBefore);
+  if (SegmentCount != segmentsBefore + static_cast<int>(want.segments.size())) Fail("segment count", SegmentCount);
+  for (size_t i = 0; i < want.segments.size(); ++i) {
+    const Segment& s = SegmentTable[segmentsBefore + i];
+    const ModelSegment& m = want.segments[i];
+    if (s.x1 != m.x1 || s.y1 != m.y1 || s.x2 != m.x2 || s.y2 != m.y2) Fail("segment", static_cast<int>(i));
+  }
+  if (StringCount != stringsBefore + static_cast<int>(want.texts.size())) Fail("string count", StringCount);
+  for (size_t i = 0; i < want.texts.size(); ++i) {
+    const StringEntry& e = StringTable[stringsBefore + i];
+    const ModelText& m = want.texts[i];
+    if (e.x != m.x || e.y != m.y || !e.text || m.text != e.text) Fail("text", static_cast<int>(i));
+  }
+  ResetTables(stringsBefore);
+  return 0;
+}

@@ -1,0 +1,296 @@
+// The limits, through the real program: full tables, a file far beyond them, megabyte lines,
+// random bytes, names that cannot be opened and a name longer than its box. Each gives its
+// message or result, and the drawing stays as it was (saved afterwards and compared).
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <cstdint>
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "fuzz/reader_model.h"
+#include "platform/cp866.h"
+#include "tests/question_box.h"
+#include "tests/support.h"
+
+namespace {
+
+const std::string Start = "key Enter\n";
+const std::string H = VgaHeader;
+const std::string Drawn = "LT;PU;PA400,100;PD;PA800,600;\r\n";  // what Drag(400, 100, 800, 600) stores
+const std::string SegmentsFull = CP866("Таблица отрезков заполнена.");
+const std::string StringsFull = CP866("Таблица строк заполнена.");
+const std::string OpenFailed = CP866(" Нельзя открыть файл; нажмите Esc.");
+
+RunResult RunWith(const std::vector<std::pair<std::string, std::string>>& files, const std::string& script,
+                  int timeoutSeconds = 120) {
+  std::string dir = MakeTempDir();
+  for (const auto& f : files) WriteFileBytes(dir + "/" + f.first, f.second);
+  return RunZerik(script, {}, dir, timeoutSeconds);
+}
+
+// The megabyte files are large: a passing test leaves no copies behind.
+void RemoveWhenPassed(const RunResult& r) {
+  std::error_code ignored;
+  if (!::testing::Test::HasFailure()) std::filesystem::remove_all(r.dir, ignored);
+}
+
+// The status line holds exactly this message.
+bool StatusLineShows(const Image& s, const std::string& cp866) {
+  int right = 2 + 8 * static_cast<int>(cp866.size()) - 1;
+  return TextAt(s, 2, 474, cp866) && s.CountSet(1, 465, 638, 478) == s.CountSet(2, 467, right, 474);
+}
+
+// Pixels in which two shots differ outside the given rectangle; -1 when their sizes differ.
+int DifferencesOutside(const Image& a, const Image& b, int left, int top, int right, int bottom) {
+  if (a.width != b.width || a.height != b.height || a.width == 0) return -1;
+  int n = 0;
+  for (int y = 0; y < a.height; ++y)
+    for (int x = 0; x < a.width; ++x)
+      if (x < left || x > right || y < top || y > bottom) n += a.At(x, y) != b.At(x, y);
+  return n;
+}
+
+std::string SegmentLine(int x1, int y1, int x2, int y2) {
+  return "LT;PU;PA" + std::to_string(x1) + "," + std::to_string(y1) + ";PD;PA" + std::to_string(x2) + "," +
+         std::to_string(y2) + ";\r\n";
+}
+
+std::string TextLine(int x, int y, const std::string& text) {
+  return "PU;PA" + std::to_string(x) + "," + std::to_string(y) + ";LB" + text + "\x03;\r\n";
+}
+
+// Segment i of the long files: two different ends, the smaller first, all over the drawing area.
+std::string NthSegment(int i) {
+  int x1 = 360 + i % 800, y1 = 60 + (i * 7) % 1400;
+  return SegmentLine(x1, y1, x1 + 1 + (i * 13) % 800, 50 + (i * 3) % 1440);
+}
+
+TEST(Limits, FullTablesRefuseEveryCommandAndKeepTheDrawing) {
+  std::string full = H;
+  for (int i = 0; i < 8000; ++i) full += NthSegment(i);
+  for (int i = 0; i < 1000; ++i) full += TextLine(360 + (i * 37) % 1600, 60 + (i * 11) % 1400, "t" + std::to_string(i));
+  RunResult r = RunWith({{"full.plt", full}},
+                        Start + ReadCommand("full.plt") + MenuClick(9) + "mouse 1000 750\nshot ref.png\n" +
+                        Drag(1000, 200, 1500, 300) + "shot line.png\n" +
+                        MenuClick(5) + "click 1000 700\ntype x\nkey Enter\nshot text.png\n" +
+                        MenuClick(8) + "type 90\nkey Enter\ntype 3\nkey Enter\nclick 1000 700\nclick 1200 700\nshot arc.png\n" +
+                        MenuClick(10) + "click 600 600\nclick 900 900\ntype 40\nkey Enter\nshot arrow.png\n" +
+                        MenuClick(9) + "mouse 1000 750\nshot end.png\n" + WriteCommand("out.plt") + ExitCommand());
+  // The refusals left the drawing unchanged and unmodified: the exit asked nothing.
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(ReadFileBytes(r.dir + "/out.plt"), full);
+  EXPECT_TRUE(StatusLineShows(ShotOf(r, "line.png"), SegmentsFull));
+  EXPECT_TRUE(StatusLineShows(ShotOf(r, "text.png"), StringsFull));
+  EXPECT_TRUE(StatusLineShows(ShotOf(r, "arc.png"), SegmentsFull));
+  EXPECT_TRUE(StatusLineShows(ShotOf(r, "arrow.png"), SegmentsFull));
+  // Redrawn from the tables, the screen is what it was before the refused commands.
+  Image ref = ShotOf(r, "ref.png"), end = ShotOf(r, "end.png");
+  ASSERT_GT(ref.width, 0);
+  EXPECT_EQ(ref.grey, end.grey);
+  RemoveWhenPassed(r);
+}
+
+TEST(Limits, HundredThousandSegmentLinesKeepTheFirstThatFit) {
+  std::string file = H, kept = H + Drawn;
+  for (int i = 0; i < 100000; ++i) {
+    std::string line = NthSegment(i);
+    file += line;
+    if (i < 7999) kept += line;
+  }
+  file += TextLine(1500, 1000, "after");
+  kept += TextLine(1500, 1000, "after");
+  RunResult r = RunWith({{"many.plt", file}}, Start + Drag(400, 100, 800, 600) + ReadCommand("many.plt") +
+                                                  "shot s.png\n" + WriteCommand("out.plt") + ExitCommand());
+  EXPECT_EQ(r.status, 0) << r.err;
+  std::string out = ReadFileBytes(r.dir + "/out.plt");
+  size_t lines = 0;
+  for (char c : out) lines += c == '\n';
+  EXPECT_EQ(lines, 1u + 8000u + 1u);
+  EXPECT_EQ(out, kept);
+  EXPECT_TRUE(StatusLineShows(ShotOf(r, "s.png"), SegmentsFull));
+  RemoveWhenPassed(r);
+}
+
+struct LongLineCase {
+  const char* name;
+  std::string file;
+  std::string stored;  // record lines the tables hold after the drawn segment
+};
+
+TEST(Limits, MegabyteLinesAreReadOrSkippedAsTheRulesSay) {
+  std::string mb, flat;  // a megabyte of text with line feeds in it, and one without
+  for (int i = 0; i < (1 << 20); ++i) {
+    mb += static_cast<char>(i % 997 == 996 ? '\n' : 'a' + i % 26);
+    flat += static_cast<char>('a' + i % 26);
+  }
+  std::string first100 = mb.substr(0, 100);
+  const std::string seg = SegmentLine(10, 20, 30, 40), next = TextLine(500, 800, "next");
+  const std::vector<LongLineCase> cases = {
+      {"TextWithItsTerminator", H + TextLine(400, 700, mb) + next, TextLine(400, 700, first100) + next},
+      {"TextRunningToTheEnd", H + "PU;PA400,700;LB" + mb, TextLine(400, 700, first100)},
+      {"HeaderLine", flat + "\r\n" + seg + next, seg + next},
+      {"JunkAfterASegment", H + "LT;PU;PA10,20;PD;PA30,40;" + flat + "\r\n" + SegmentLine(50, 60, 70, 80),
+       seg + SegmentLine(50, 60, 70, 80)},
+  };
+  for (const LongLineCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    RunResult r = RunWith({{"long.plt", c.file}}, Start + Drag(400, 100, 800, 600) + ReadCommand("long.plt") +
+                                                      WriteCommand("out.plt") + ExitCommand());
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(ReadFileBytes(r.dir + "/out.plt"), H + Drawn + c.stored);
+    RemoveWhenPassed(r);
+  }
+}
+
+struct Random {
+  uint64_t state;
+  uint64_t Next() {
+    uint64_t z = (state += 0x9E3779B97F4A7C15ull);
+    z = (z ^ (z >> 30)) * 0xBF58476D1CE4E5B9ull;
+    z = (z ^ (z >> 27)) * 0x94D049BB133111EBull;
+    return z ^ (z >> 31);
+  }
+  int Below(int n) { return static_cast<int>(Next() % static_cast<uint64_t>(n)); }
+};
+
+std::string Noise(Random* rnd, size_t size) {
+  std::string s;
+  for (size_t i = 0; i < size; ++i) s += static_cast<char>(rnd->Below(256));
+  return s;
+}
+
+// A number as a file may hold it: blanks or line feeds in front, a sign, leading zeros.
+std::string LooseNumber(Random* rnd) {
+  static const std::vector<std::string> fronts = {"", "", "", " ", "\t", "\n", " \r\n "};
+  static const std::vector<std::string> signs = {"", "", "", "-", "+"};
+  std::string zeros(static_cast<size_t>(rnd->Below(8) == 0 ? rnd->Below(4) : 0), '0');
+  return fronts[static_cast<size_t>(rnd->Below(7))] + signs[static_cast<size_t>(rnd->Below(5))] + zeros +
+         std::to_string(rnd->Below(rnd->Below(400) == 0 ? 40000 : 2500));
+}
+
+// Segment lines, then text lines, of every shape the reader takes, and now and then a piece
+// that ends the reading (a blank before a command, a stray byte, a number beyond 16 bits).
+std::string RecordLines(Random* rnd, int segments, int texts) {
+  static const std::vector<std::string> ends = {";\r\n", ";\r\n", "\r\n", ";SP1;junk\r\n", ";\n", ";\r\r\n"};
+  std::string s;
+  for (int i = 0; i < segments; ++i) {
+    if (rnd->Below(1500) == 0) s += rnd->Below(2) ? " " : std::string(1, static_cast<char>(rnd->Below(256)));
+    s += "LT;PU;PA" + LooseNumber(rnd) + "," + LooseNumber(rnd) + ";PD;PA" + LooseNumber(rnd) + "," +
+         LooseNumber(rnd) + ends[static_cast<size_t>(rnd->Below(6))];
+  }
+  for (int i = 0; i < texts; ++i) {
+    if (rnd->Below(1500) == 0) s += rnd->Below(2) ? " " : std::string(1, static_cast<char>(rnd->Below(256)));
+    std::string label = Noise(rnd, static_cast<size_t>(rnd->Below(130)));
+    for (char& c : label)
+      if (c == '\x1A' && rnd->Below(20)) c = 'z';  // mostly kept from ending the data
+    s += "PU;PA" + LooseNumber(rnd) + "," + LooseNumber(rnd) + ";LB" + label + "\x03;\r\n";
+  }
+  return s;
+}
+
+// The file the writer makes of the drawn segment followed by what the reading rules store.
+std::string ExpectedAfterReading(const std::string& file) {
+  ModelRead m = ModelReadFile(file, 1, 0);
+  std::string out = H + Drawn;
+  for (const ModelSegment& s : m.segments) out += SegmentLine(s.x1, s.y1, s.x2, s.y2);
+  for (const ModelText& t : m.texts) out += Crlf("PU;PA" + std::to_string(t.x) + "," + std::to_string(t.y) + ";LB" + t.text + "\x03;\n");
+  return out;
+}
+
+TEST(Limits, RandomBytesReadAsTheRulesSay) {
+  struct Flavour {
+    const char* name;
+    std::string file;
+  };
+  std::vector<Flavour> flavours;
+  for (uint64_t seed = 1; seed <= 3; ++seed) {
+    Random rnd{seed};
+    flavours.push_back({"noise", Noise(&rnd, 65536)});
+    flavours.push_back({"noise after a header", H + Noise(&rnd, 65536)});
+    flavours.push_back({"record lines", H + RecordLines(&rnd, 400, 200)});
+  }
+  int recordsFound = 0;
+  for (const Flavour& f : flavours) {
+    SCOPED_TRACE(f.name);
+    ModelRead m = ModelReadFile(f.file, 1, 0);
+    recordsFound += static_cast<int>(m.segments.size() + m.texts.size());
+    RunResult r = RunWith({{"noise.plt", f.file}}, Start + Drag(400, 100, 800, 600) + ReadCommand("noise.plt") +
+                                                       WriteCommand("out.plt") + ExitCommand());
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(ReadFileBytes(r.dir + "/out.plt"), ExpectedAfterReading(f.file));
+  }
+  // The record lines make real records, so the comparison above is more than the drawn segment.
+  EXPECT_GT(recordsFound, 100);
+}
+
+// Opening fails: the message stays through other keys until Esc, then screen and drawing are as before.
+void ExpectRefusedUntilEsc(const std::string& name, int row, const std::string& prepare = "") {
+  SCOPED_TRACE(name);
+  std::string dir = MakeTempDir();
+  if (!prepare.empty()) {
+    int made = system(("cd '" + dir + "' && " + prepare).c_str());
+    ASSERT_EQ(made, 0) << prepare;
+  }
+  RunResult r = RunZerik(Start + Drag(400, 100, 800, 600) + "pixel 50 " + std::to_string(16 * row + 8) +
+                             "\nshot before.png\n" + MenuClick(row) + "type " + name + "\nkey Enter\nshot m1.png\n" +
+                             "key y\nkey Enter\nshot m2.png\nkey Esc\nshot after.png\n" + WriteCommand("out.plt") +
+                             ExitCommand(),
+                         {}, dir, 15);
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_TRUE(QuestionShown(ShotOf(r, "m1.png"), OpenFailed));
+  EXPECT_TRUE(QuestionShown(ShotOf(r, "m2.png"), OpenFailed));
+  Image before = ShotOf(r, "before.png");
+  ASSERT_GT(before.width, 0);
+  EXPECT_EQ(before.grey, ShotOf(r, "after.png").grey);
+  EXPECT_EQ(ReadFileBytes(r.dir + "/out.plt"), H + Drawn);
+}
+
+TEST(Limits, DirectoriesAndMissingPlacesCannotBeOpened) {
+  for (int row : {0, 1}) {
+    SCOPED_TRACE(row == 0 ? "reading" : "writing");
+    ExpectRefusedUntilEsc("sub", row, "mkdir sub");
+    ExpectRefusedUntilEsc("sub/", row, "mkdir sub");
+    ExpectRefusedUntilEsc("nodir/x", row);
+  }
+  ExpectRefusedUntilEsc("missing", 0);
+}
+
+TEST(Limits, UnreadableFileCannotBeOpened) {
+  if (geteuid() == 0) GTEST_SKIP() << "running as root: mode 000 does not keep root from reading a file";
+  ExpectRefusedUntilEsc("locked", 0, "printf 'IN;\\r\\nLT;PU;PA1,2;PD;PA3,4;\\r\\n' > locked && chmod 000 locked");
+}
+
+// Files that never end or never open: the reader must not wait on them for ever.
+TEST(Limits, EndlessAndBlockingFilesAreRefused) {
+  ExpectRefusedUntilEsc("/dev/zero", 0);
+  ExpectRefusedUntilEsc("pipe", 0, "mkfifo pipe");
+}
+
+TEST(Limits, NameOfNinetyNineCharactersStopsAtItsBox) {
+  std::string name99;
+  for (int i = 0; i < 99; ++i) name99 += static_cast<char>('a' + i % 26);
+  std::string name55 = name99.substr(0, 55);
+  RunResult r = RunZerik(Start + Drag(400, 100, 800, 600) + "pixel 50 24\nshot before.png\n" + MenuClick(1) +
+                         "type " + name99.substr(0, 54) + "\nshot typing.png\ntype " + name99.substr(54, 1) +
+                         "\nshot stopped.png\ntype " + name99.substr(55) + "\nkey Enter\nshot rest.png\n" +
+                         MenuClick(0) + "type " + name99 + "\nkey Enter\n" + WriteCommand("out.plt") + ExitCommand());
+  EXPECT_EQ(r.status, 0) << r.err;
+  // The 55th character ended the input: the file has the first 55 characters as its name.
+  EXPECT_EQ(ReadFileBytes(r.dir + "/" + name55), H + Drawn);
+  for (size_t n = 56; n <= 99; ++n) EXPECT_FALSE(FileExists(r.dir + "/" + name99.substr(0, n))) << n;
+  Image before = ShotOf(r, "before.png"), typing = ShotOf(r, "typing.png");
+  ASSERT_GT(before.width, 0);
+  // The 54 characters stand after the prompt; the text cursor touches the last cell.
+  EXPECT_TRUE(TextAt(typing, 104 + 11 * 8, 30, name99.substr(0, 53)));
+  // Box gone, the characters after it went to the main loop, which has no use for them. The
+  // 55th character's cell, columns 624 to 631, reaches past the box's saved strip (to 629).
+  EXPECT_EQ(DifferencesOutside(before, ShotOf(r, "stopped.png"), 630, 23, 631, 30), 0);
+  EXPECT_EQ(DifferencesOutside(before, ShotOf(r, "rest.png"), 630, 23, 631, 30), 0);
+  // Reading with the same long name reads that file: the segment twice.
+  EXPECT_EQ(ReadFileBytes(r.dir + "/out.plt"), H + Drawn + Drawn);
+}
+
+}  // namespace

@@ -1,0 +1,60 @@
+// The real window under a virtual X server: starting Xvfb on a free display, running
+// the program and X tools on it, and reading xwd screenshots.
+#pragma once
+#include <sys/types.h>
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+// A screenshot as 8-bit grey, from an XWD file.
+struct Shot {
+  int width = 0, height = 0;
+  std::vector<uint8_t> grey;
+  bool White(int x, int y) const {
+    return x >= 0 && y >= 0 && x < width && y < height &&
+           grey[static_cast<size_t>(y) * width + x] > 128;
+  }
+};
+
+// XWD (ZPixmap, 24 or 32 bits a pixel) to grey; false with the reason.
+bool ParseXwd(const std::string& data, Shot* shot, std::string* why);
+
+// True while the child runs; leaves an ended child unreaped, so its status can still be collected.
+bool Alive(pid_t pid);
+// Sends sig, waits up to 2 s, then kills; *pid becomes -1.
+void Stop(pid_t* pid, int sig);
+// Removes a directory and the plain files in it.
+void RemoveTree(const std::string& dir);
+// Starts a program in dir with the environment changes ("NAME=" unsets), output to files.
+pid_t Spawn(const std::string& dir, const std::vector<std::string>& args,
+            const std::vector<std::string>& env, const std::string& out, const std::string& err);
+
+// A fresh temporary directory and an Xvfb of its own for each test; TearDown ends both.
+class XvfbTest : public ::testing::Test {
+ protected:
+  std::string dir;
+  pid_t xvfb = -1, zerik = -1;
+  int display = -1;
+  std::string window;                   // X window id of the program's window
+  std::string screen = "1280x1024x24";  // size of the virtual screen, set before SetUp
+
+  void SetUp() override;
+  void TearDown() override;
+
+  std::string Display() const { return ":" + std::to_string(display); }
+  bool StartXvfb(std::string* why);
+  // Runs an X client tool on our display; its exit status, or -1 when it was stopped.
+  int Tool(const std::vector<std::string>& args, std::string* out = nullptr,
+           int timeoutSeconds = 20);
+  std::string Log() const;  // the program's standard output and error so far
+  // Starts the program on the virtual display, finds its window and moves it to the corner.
+  void StartZerik(const std::string& adapter = "vga");
+  bool Screenshot(Shot* shot);
+  void Key(const std::string& keys);
+  // Exit status of the program within the time, or -1 while it still runs.
+  int WaitExit(int seconds);
+  void WaitForHelpText();
+};
