@@ -2,6 +2,8 @@
 // random bytes, names that cannot be opened and a name longer than its box. Each gives its
 // message or result, and the drawing stays as it was (saved afterwards and compared).
 #include <gtest/gtest.h>
+
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cstdint>
@@ -227,9 +229,11 @@ TEST(Limits, RandomBytesReadAsTheRulesSay) {
 }
 
 // Opening fails: the message stays through other keys until Esc, then screen and drawing are as before.
-void ExpectRefusedUntilEsc(const std::string& name, int row, const std::string& prepare = "") {
+void ExpectRefusedUntilEsc(const std::string& name, int row, const std::string& prepare = "",
+                           const std::vector<std::string>& env = {}) {
   SCOPED_TRACE(name);
   std::string dir = MakeTempDir();
+  chmod(dir.c_str(), 0777);
   if (!prepare.empty()) {
     int made = system(("cd '" + dir + "' && " + prepare).c_str());
     ASSERT_EQ(made, 0) << prepare;
@@ -238,7 +242,7 @@ void ExpectRefusedUntilEsc(const std::string& name, int row, const std::string& 
                              "\nshot before.png\n" + MenuClick(row) + "type " + name + "\nkey Enter\nshot m1.png\n" +
                              "key y\nkey Enter\nshot m2.png\nkey Esc\nshot after.png\n" + WriteCommand("out.plt") +
                              ExitCommand(),
-                         {}, dir, 15);
+                         env, dir, 15);
   EXPECT_EQ(r.status, 0) << r.err;
   EXPECT_TRUE(QuestionShown(ShotOf(r, "m1.png"), OpenFailed));
   EXPECT_TRUE(QuestionShown(ShotOf(r, "m2.png"), OpenFailed));
@@ -259,8 +263,11 @@ TEST(Limits, DirectoriesAndMissingPlacesCannotBeOpened) {
 }
 
 TEST(Limits, UnreadableFileCannotBeOpened) {
-  if (geteuid() == 0) GTEST_SKIP() << "running as root: mode 000 does not keep root from reading a file";
-  ExpectRefusedUntilEsc("locked", 0, "printf 'IN;\\r\\nLT;PU;PA1,2;PD;PA3,4;\\r\\n' > locked && chmod 000 locked");
+  // Mode 000 does not keep root from reading: as root the program runs as the user nobody.
+  std::vector<std::string> env;
+  if (geteuid() == 0) env.push_back("@uid=65534");
+  ExpectRefusedUntilEsc("locked", 0, "printf 'IN;\\r\\nLT;PU;PA1,2;PD;PA3,4;\\r\\n' > locked && chmod 000 locked",
+                        env);
 }
 
 // Files that never end or never open: the reader must not wait on them for ever.

@@ -6,6 +6,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 #include <fcntl.h>
+#include <grp.h>
 
 #include <cerrno>
 #include <cstdio>
@@ -57,6 +58,12 @@ RunResult RunZerik(const std::string& script, const std::vector<std::string>& en
     int in = open("/dev/null", O_RDONLY);
     dup2(o, 1); dup2(e, 2); dup2(in, 0);
     for (const std::string& kv : env) {
+      if (kv.compare(0, 5, "@uid=") == 0) {
+        // Run as another user: a root test process cannot see what a user may not read.
+        uid_t uid = static_cast<uid_t>(atoi(kv.c_str() + 5));
+        if (setgroups(0, nullptr) != 0 || setgid(uid) != 0 || setuid(uid) != 0) _exit(126);
+        continue;
+      }
       size_t eq = kv.find('=');
       std::string name = kv.substr(0, eq), value = kv.substr(eq + 1);
       if (value.empty()) unsetenv(name.c_str());

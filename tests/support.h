@@ -12,7 +12,8 @@ struct RunResult {
 };
 
 // Runs `zerik --script` on the given script text in a fresh temporary directory
-// (or in dir when given). env entries are "NAME=value"; "NAME=" unsets NAME.
+// (or in dir when given). env entries are "NAME=value"; "NAME=" unsets NAME; "@uid=N" runs
+// the program as user N (the directory must then be open to that user).
 RunResult RunZerik(const std::string& script, const std::vector<std::string>& env = {},
                    const std::string& dir = "", int timeoutSeconds = 60);
 
