@@ -214,7 +214,7 @@ static inline void SetBit(uint8_t* byte, uint8_t mask) {
 // Bits of one byte are gathered and written once: a line sets no pixel twice, so XOR of the
 // gathered bits equals flipping them one by one.
 template <bool Xor>
-static void WalkXMajor(LineWalk w) {
+static void WalkXMajorByPixel(LineWalk w) {
   uint8_t gathered = 0;
   for (int64_t i = 0; i < w.count; ++i) {
     gathered = static_cast<uint8_t>(gathered | w.mask);
@@ -229,6 +229,48 @@ static void WalkXMajor(LineWalk w) {
     }
   }
   if (gathered) SetBit<Xor>(w.byte, gathered);
+}
+
+// n pixels of one row from bit `bit` of *byte on, a whole byte at a time where it can.
+template <bool Xor>
+static void SetRun(uint8_t* byte, int bit, int64_t n) {
+  if (bit + n <= 8) {
+    SetBit<Xor>(byte, static_cast<uint8_t>((0xFF >> bit) & ~(0xFF >> (bit + n))));
+    return;
+  }
+  SetBit<Xor>(byte++, static_cast<uint8_t>(0xFF >> bit));
+  n -= 8 - bit;
+  for (; n >= 8; n -= 8) SetBit<Xor>(byte++, 0xFF);
+  if (n) SetBit<Xor>(byte, static_cast<uint8_t>(~(0xFF >> n)));
+}
+
+// A flat line, drawn as runs of one row each: after the first row a run has q or q + 1
+// pixels, decided by the remainder, so no pixel needs a decision of its own.
+template <bool Xor>
+static void WalkXMajorByRun(LineWalk w) {
+  int bit = 0;
+  while ((0x80 >> bit) != w.mask) ++bit;
+  int64_t q = w.twoMajor / w.twoMinor, r = w.twoMajor % w.twoMinor;
+  int64_t run = (w.twoMajor - w.rest + w.twoMinor - 1) / w.twoMinor;
+  for (;;) {
+    int64_t n = run < w.count ? run : w.count;
+    SetRun<Xor>(w.byte, bit, n);
+    w.count -= n;
+    if (w.count == 0) return;
+    int64_t next = bit + n;
+    w.byte += next >> 3;
+    bit = static_cast<int>(next & 7);
+    w.byte += w.minorRow;
+    w.rest += run * w.twoMinor - w.twoMajor;
+    run = q + (r > w.rest ? 1 : 0);
+  }
+}
+
+// Runs pay off from four pixels a row; steeper lines are cheaper pixel by pixel.
+template <bool Xor>
+static void WalkXMajor(LineWalk w) {
+  if (w.twoMajor >= 4 * w.twoMinor) WalkXMajorByRun<Xor>(w);
+  else WalkXMajorByPixel<Xor>(w);
 }
 
 template <bool Xor>
@@ -275,10 +317,14 @@ static void DrawLine(int64_t x1, int64_t y1, int64_t x2, int64_t y2, const ClipR
   int64_t kHigh = sign > 0 ? bMax - b0 : b0 - bMin;
   if (kLow > minor || kHigh < 0) return;
   if (minor == 0) {
-    for (int64_t i = first; i <= last; ++i) {
-      if (xMajor) PlotPixel(a0 + i, b0);
-      else PlotPixel(b0, a0 + i);
+    if (xMajor) {
+      int64_t x = a0 + first;
+      uint8_t* byte = FrameBits + b0 * FrameStride + (x >> 3);
+      if (WriteMode == XOR_PUT) SetRun<true>(byte, static_cast<int>(x & 7), last - first + 1);
+      else SetRun<false>(byte, static_cast<int>(x & 7), last - first + 1);
+      return;
     }
+    for (int64_t i = first; i <= last; ++i) PlotPixel(b0, a0 + i);
     return;
   }
   if (kLow > 0) first = std::max(first, FirstStepReaching(kLow, minor, major));
