@@ -15,6 +15,7 @@
 #include "fuzz/reader_model.h"
 #include "platform/cp866.h"
 #include "tests/question_box.h"
+#include "tests/random_script.h"
 #include "tests/support.h"
 
 namespace {
@@ -147,16 +148,6 @@ TEST(Limits, MegabyteLinesAreReadOrSkippedAsTheRulesSay) {
   }
 }
 
-struct Random {
-  uint64_t state;
-  uint64_t Next() {
-    uint64_t z = (state += 0x9E3779B97F4A7C15ull);
-    z = (z ^ (z >> 30)) * 0xBF58476D1CE4E5B9ull;
-    z = (z ^ (z >> 27)) * 0x94D049BB133111EBull;
-    return z ^ (z >> 31);
-  }
-  int Below(int n) { return static_cast<int>(Next() % static_cast<uint64_t>(n)); }
-};
 
 std::string Noise(Random* rnd, size_t size) {
   std::string s;

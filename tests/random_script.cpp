@@ -10,21 +10,6 @@
 
 namespace {
 
-// splitmix64: the same numbers on every machine and library, unlike the standard distributions.
-struct Random {
-  uint64_t state;
-  uint64_t Next() {
-    uint64_t z = (state += 0x9E3779B97F4A7C15ull);
-    z = (z ^ (z >> 30)) * 0xBF58476D1CE4E5B9ull;
-    z = (z ^ (z >> 27)) * 0x94D049BB133111EBull;
-    return z ^ (z >> 31);
-  }
-  int Below(int n) { return static_cast<int>(Next() % static_cast<uint64_t>(n)); }
-  int Between(int lo, int hi) { return lo + Below(hi - lo + 1); }
-  bool Chance(int percent) { return Below(100) < percent; }
-  template <typename T>
-  const T& Pick(const std::vector<T>& v) { return v[static_cast<size_t>(Below(static_cast<int>(v.size())))]; }
-};
 
 const std::vector<std::string> KeyNames = {
     "Esc", "Enter", "Backspace", "Tab", "Space", "Left", "Right", "Up", "Down", "Home", "End", "PgUp",
