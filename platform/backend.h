@@ -24,7 +24,6 @@ struct InputEvent {
 void PushEvent(const InputEvent& event);
 
 struct Backend {
-  const char* name;
   bool (*Open)(std::string* error);  // false with a reason when the backend cannot run
   // Queues at least one event; blocks until there is one. False: no more input will ever come.
   bool (*Pump)();

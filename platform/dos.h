@@ -8,7 +8,7 @@
 void TextClear();
 void TextGotoXY(int column, int row);  // counted from 1
 void TextWrite(const char* cp866);
-void StdoutWrite(const char* cp866);   // standard output only, converted to the locale
+void StdoutWrite(const char* cp866);   // what the program writes to standard output: shown like TextWrite
 extern uint8_t TextCells[25][80];      // CP866 bytes of the text screen
 extern int TextColumn, TextRow;        // text cursor, counted from 0
 

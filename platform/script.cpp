@@ -11,14 +11,15 @@
 #include "platform/backend.h"
 #include "platform/font.h"
 
-enum ScriptKind { LineEvents, LineShot, LinePixel };
+// Pointer lines are resolved when applied: they need the driver's range, set after start-up.
+enum ScriptKind { LineEvents, LineShot, LineUnits, LinePixel };
 
 struct ScriptLine {
   ScriptKind kind;
   int number;
   std::vector<InputEvent> events;
   std::string path;  // for shot
-  int px, py;        // for pixel
+  int px, py;        // for mouse, click and pixel
 };
 
 static std::vector<ScriptLine> Lines;
@@ -93,7 +94,7 @@ static bool ParseLine(const std::string& raw, int number, std::string* error) {
   if (word == "mouse" || word == "click") {
     if (args.size() != 2 || !ParseInt(args[0], &x) || !ParseInt(args[1], &y))
       return bad(word + " needs two whole numbers");
-    line.kind = LinePixel;  // resolved when applied: y is turned over with the driver's range
+    line.kind = LineUnits;
     line.px = x;
     line.py = y;
     line.events.push_back(MakeEvent(EventMouseUnits, x, y));
@@ -101,14 +102,12 @@ static bool ParseLine(const std::string& raw, int number, std::string* error) {
       line.events.push_back(MakeEvent(EventButtons, 1));
       line.events.push_back(MakeEvent(EventButtons, 0));
     }
-    line.path = "units";
   } else if (word == "pixel") {
     if (args.size() != 2 || !ParseInt(args[0], &x) || !ParseInt(args[1], &y))
       return bad("pixel needs two whole numbers");
     line.kind = LinePixel;
     line.px = x;
     line.py = y;
-    line.path = "pixel";
     line.events.push_back(MakeEvent(EventMouseUnits, 0, 0));
   } else if (word == "press") {
     int mask = 1;
@@ -116,7 +115,6 @@ static bool ParseLine(const std::string& raw, int number, std::string* error) {
     else if (args.size() == 1 && args[0] == "middle") mask = 4;
     else if (!args.empty()) return bad("press takes nothing, right or middle");
     line.events.push_back(MakeEvent(EventButtons, mask));
-    line.path = "press";
   } else if (word == "release") {
     if (!args.empty()) return bad("release takes nothing");
     line.events.push_back(MakeEvent(EventButtons, 0));
@@ -212,17 +210,12 @@ static bool ScriptPump() {
     }
     for (size_t i = 0; i < line.events.size(); ++i) {
       InputEvent e = line.events[i];
-      if (line.kind == LinePixel && i == 0) {
-        int ux, uy;
-        if (line.path == "pixel") {
-          PixelToDriverExact(line.px, line.py, &ux, &uy);
-        } else {
-          // Drawing units with y upward: the driver reports y = RangeY - Y.
-          ux = line.px;
-          uy = DriverRangeMaxY() - line.py;
-        }
-        e.x = ux;
-        e.y = uy;
+      if (i == 0 && line.kind == LinePixel) {
+        PixelToDriverExact(line.px, line.py, &e.x, &e.y);
+      } else if (i == 0 && line.kind == LineUnits) {
+        // Drawing units with y upward: the driver reports y = RangeY - Y.
+        e.x = line.px;
+        e.y = DriverRangeMaxY() - line.py;
       }
       PushEvent(e);
     }
@@ -234,4 +227,4 @@ static bool ScriptPump() {
 static bool ScriptOpen(std::string*) { return true; }
 static void ScriptPresent() {}
 
-const Backend ScriptBackend = {"script", ScriptOpen, ScriptPump, ScriptPresent};
+const Backend ScriptBackend = {ScriptOpen, ScriptPump, ScriptPresent};

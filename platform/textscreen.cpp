@@ -30,9 +30,9 @@ void TextGotoXY(int column, int row) {
   if (row > 25) row = 25;
   // Standard output follows the cursor with line breaks and blanks.
   std::string moves;
-  if (row - 1 > TextRow) moves.append(static_cast<size_t>(row - 1 - TextRow), '\n');
-  else if (row - 1 < TextRow || column - 1 < TextColumn) moves.push_back('\n');
-  int from = (row - 1 > TextRow || row - 1 < TextRow || column - 1 < TextColumn) ? 0 : TextColumn;
+  bool newLine = row - 1 != TextRow || column - 1 < TextColumn;
+  if (newLine) moves.append(static_cast<size_t>(row - 1 > TextRow ? row - 1 - TextRow : 1), '\n');
+  int from = newLine ? 0 : TextColumn;
   if (column - 1 > from) moves.append(static_cast<size_t>(column - 1 - from), ' ');
   EmitStdout(moves);
   TextColumn = column - 1;

@@ -346,4 +346,4 @@ static bool WindowPump() {
   }
 }
 
-const Backend WindowBackend = {"window", WindowOpen, WindowPump, WindowPresent};
+const Backend WindowBackend = {WindowOpen, WindowPump, WindowPresent};
