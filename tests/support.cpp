@@ -50,6 +50,14 @@ RunResult RunZerik(const std::string& script, const std::vector<std::string>& en
   std::string scriptPath = r.dir + "/session.zs";
   WriteFileBytes(scriptPath, script);
   std::string outPath = r.dir + "/.stdout", errPath = r.dir + "/.stderr";
+  // Another user may not reach the build tree: it then runs a copy of the program in the directory.
+  std::string program = ZERIK_BINARY;
+  for (const std::string& kv : env)
+    if (kv.compare(0, 5, "@uid=") == 0) {
+      program = r.dir + "/.zerik";
+      WriteFileBytes(program, ReadFileBytes(ZERIK_BINARY));
+      chmod(program.c_str(), 0755);
+    }
   pid_t pid = fork();
   if (pid == 0) {
     if (chdir(r.dir.c_str()) != 0) _exit(127);
@@ -69,7 +77,7 @@ RunResult RunZerik(const std::string& script, const std::vector<std::string>& en
       if (value.empty()) unsetenv(name.c_str());
       else setenv(name.c_str(), value.c_str(), 1);
     }
-    execl(ZERIK_BINARY, ZERIK_BINARY, "--script", scriptPath.c_str(), static_cast<char*>(nullptr));
+    execl(program.c_str(), program.c_str(), "--script", scriptPath.c_str(), static_cast<char*>(nullptr));
     _exit(127);
   }
   int status = 0;
