@@ -18,8 +18,7 @@ static void WaitForEsc(const char* message) {
   while (AskKey(message) != 27) {}
 }
 
-// Writes every line; 0 at the first write that fails.
-static int WriteDrawing(FILE* file) {
+int WriteHpglStream(FILE* file) {
   if (fprintf(file, "IN;SC%d,%d,%d,%d;SR1.2,3.0;\n", AreaMinX, CursorMaxX, CursorMinY,
               CursorMaxY) < 0)
     return 0;
@@ -59,7 +58,7 @@ int WriteHpglFile() {
     WaitForEsc(CP866(" Нельзя открыть файл; нажмите Esc."));
     return 0;
   }
-  int complete = WriteDrawing(file);
+  int complete = WriteHpglStream(file);
   if (fclose(file) != 0) complete = 0;
   if (!complete) {
     WaitForEsc(CP866(" Ошибка записи файла; нажмите Esc."));

@@ -28,6 +28,7 @@ uint16_t BiosDataWord(uint16_t offset);
 // Text-mode streams: LF is written as CR LF; reading drops CR and stops at 1Ah.
 // The name is CP866 and is converted to the file system's encoding.
 FILE* DosOpen(const char* cp866name, const char* mode);
+FILE* OpenNativeStream(const char* path, const char* mode);  // as DosOpen; the name is the file system's own
 
 // Runs COMSPEC (or SHELL) with an empty command tail in the starting terminal; waits for it.
 int RunCommandInterpreter();

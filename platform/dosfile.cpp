@@ -1,9 +1,6 @@
-// DOS text-mode streams over the file system, and the command interpreter.
+// DOS text-mode streams over the file system.
 #include <fcntl.h>
-#include <signal.h>
-#include <spawn.h>
 #include <sys/stat.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <stdio_ext.h>
@@ -17,8 +14,6 @@
 #include "platform/backend.h"
 #include "platform/dos.h"
 #include "platform/font.h"
-
-extern char** environ;
 
 struct DosStream {
   int fd;
@@ -79,13 +74,16 @@ static int DosStreamClose(void* cookie) {
 }
 
 FILE* DosOpen(const char* cp866name, const char* mode) {
+  return OpenNativeStream(Cp866ToUtf8(cp866name).c_str(), mode);
+}
+
+FILE* OpenNativeStream(const char* path, const char* mode) {
   int flags;
   if (strcmp(mode, "r") == 0) flags = O_RDONLY;
   else if (strcmp(mode, "w") == 0) flags = O_WRONLY | O_CREAT | O_TRUNC;
   else { errno = EINVAL; return nullptr; }
-  std::string name = Cp866ToUtf8(cp866name);
   // Opened without waiting, so that a pipe nobody writes to cannot hold the editor up.
-  int fd = open(name.c_str(), flags | O_CLOEXEC | O_NONBLOCK, 0666);
+  int fd = open(path, flags | O_CLOEXEC | O_NONBLOCK, 0666);
   if (fd < 0) return nullptr;
   // A directory is no file; a device or pipe read as a drawing may never end.
   struct stat st;
@@ -110,35 +108,4 @@ FILE* DosOpen(const char* cp866name, const char* mode) {
   // The program has one thread: the stream needs no locking per character.
   __fsetlocking(f, FSETLOCKING_BYCALLER);
   return f;
-}
-
-int RunCommandInterpreter() {
-  const char* program = getenv("COMSPEC");
-  if (!program || !*program) program = getenv("SHELL");
-  if (!program || !*program) return -1;
-  if (ActiveBackend) ActiveBackend->Present();
-  // Ctrl-C typed in the interpreter belongs to it, not to the editor waiting for it.
-  struct sigaction ignore, saved;
-  memset(&ignore, 0, sizeof ignore);
-  ignore.sa_handler = SIG_IGN;
-  sigaction(SIGINT, &ignore, &saved);
-  posix_spawnattr_t attr;
-  posix_spawnattr_init(&attr);
-  sigset_t defaults;
-  sigemptyset(&defaults);
-  sigaddset(&defaults, SIGINT);
-  posix_spawnattr_setsigdefault(&attr, &defaults);
-  posix_spawnattr_setflags(&attr, POSIX_SPAWN_SETSIGDEF);
-  char* argv[] = {const_cast<char*>(program), nullptr};
-  fflush(stdout);
-  pid_t pid;
-  int result = -1;
-  if (posix_spawnp(&pid, program, nullptr, &attr, argv, environ) == 0) {
-    int status;
-    while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {}
-    result = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-  }
-  posix_spawnattr_destroy(&attr);
-  sigaction(SIGINT, &saved, nullptr);
-  return result;
 }
