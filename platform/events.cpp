@@ -282,6 +282,8 @@ void Interrupt33(MouseRegs* regs) {
       regs->bx = static_cast<uint16_t>(DriverButtons);
       regs->cx = static_cast<uint16_t>(DriverX);
       regs->dx = static_cast<uint16_t>(DriverY);
+      // A poll made while a key waits is followed by reading the key: the state stays new.
+      if (KeyWaiting()) return;
       LookedX = DriverX;
       LookedY = DriverY;
       LookedButtons = DriverButtons;

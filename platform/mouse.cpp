@@ -22,8 +22,13 @@ int16_t MouseInit(int16_t xmin, int16_t xmax, int16_t ymin, int16_t ymax) {
 
 int16_t MouseRead(int16_t* x, int16_t* y, int16_t* buttons) {
   for (;;) {
-    if (ConsoleStatus()) return ConsoleRead();
     MouseRegs r = {3, 0, 0, 0};
+    if (ConsoleStatus()) {
+      // A key is served first, yet the mask handed back is from this read, never an older one.
+      Interrupt33(&r);
+      *buttons = static_cast<int16_t>(r.bx);
+      return ConsoleRead();
+    }
     Interrupt33(&r);
     *buttons = static_cast<int16_t>(r.bx);
     int16_t mx = static_cast<int16_t>(r.cx), my = static_cast<int16_t>(r.dx);

@@ -313,6 +313,48 @@ INSTANTIATE_TEST_SUITE_P(Breaks, WindowBreakTest,
                                   (param.param.inGraphics ? "InGraphics" : "AtHelpScreen");
                          });
 
+// A drag, then Esc or an arrow key before the pointer moves, then a move: only the drag is a line.
+TEST_F(WindowTest, KeyAfterADragDrawsNoSecondLine) {
+  for (const char* key : {"Escape", "Left"}) {
+    SCOPED_TRACE(key);
+    ASSERT_NO_FATAL_FAILURE(StartZerik());
+    Shot shot;
+    ASSERT_NO_FATAL_FAILURE(StartGraphicsScreen(VgaAtOne, &shot));
+    ASSERT_EQ(Tool({"xdotool", "mousemove", "--window", window, "200", "150", "mousedown", "1"}), 0);
+    ASSERT_EQ(Tool({"xdotool", "mousemove", "--window", window, "300", "150"}), 0);
+    ASSERT_EQ(Tool({"xdotool", "mouseup", "1"}), 0);
+    ASSERT_EQ(Tool({"xdotool", "key", key}), 0);
+    ASSERT_EQ(Tool({"xdotool", "mousemove", "--window", window, "300", "350"}), 0);
+    ASSERT_EQ(Tool({"xdotool", "mousemove", "--window", window, "400", "350"}), 0);
+    // A second drag far away: once it shows, everything before it has been handled.
+    ASSERT_EQ(Tool({"xdotool", "mousemove", "--window", window, "450", "400", "mousedown", "1"}), 0);
+    ASSERT_EQ(Tool({"xdotool", "mousemove", "--window", window, "550", "400"}), 0);
+    ASSERT_EQ(Tool({"xdotool", "mouseup", "1"}), 0);
+    ASSERT_EQ(Tool({"xdotool", "mousemove", "--window", window, "500", "300"}), 0);
+    // The pointer moves on a grid of eight drawing units: a line lies within a pixel or two.
+    auto near = [&](int sx, int sy) {
+      for (int dy = -3; dy <= 3; ++dy)
+        if (VgaAtOne.White(shot, sx, sy + dy)) return true;
+      return false;
+    };
+    bool second = false;
+    for (int i = 0; i < 50 && !second; ++i) {
+      ASSERT_TRUE(Screenshot(&shot));
+      second = near(480, 400) && near(520, 400);
+      if (!second) usleep(200000);
+    }
+    ASSERT_TRUE(second) << "the second drag did not show" << Log();
+    EXPECT_TRUE(near(250, 150)) << "the first drag is a line";
+    // A line from the first drag's end (300, 150) to (300, 350) would cross rows 200 to 300.
+    int phantom = 0;
+    for (int y = 200; y <= 300; ++y)
+      for (int x = 290; x <= 310; ++x) phantom += VgaAtOne.White(shot, x, y);
+    EXPECT_EQ(phantom, 0) << Log();
+    Stop(&zerik, SIGKILL);
+    window.clear();
+  }
+}
+
 TEST_F(WindowTest, IdleWindowBlocksInsteadOfSpinning) {
   ASSERT_NO_FATAL_FAILURE(StartZerik());
   Shot shot;
