@@ -14,8 +14,7 @@
 int16_t OfferSave() {
   if (SegmentCount + StringCount <= 0) return 1;
   if (Modified == 0) return 1;
-  uint8_t key = AskKey(CP866("Сохранить чертеж? (Y/N/Esc): "));
-  if (key >= 'A' && key <= 'Z') key = static_cast<uint8_t>(key - 'A' + 'a');
+  uint8_t key = AskYesNo(CP866("Сохранить чертеж? (Y/N/Esc): "), 1);
   if (key == 27) return 0;
   // A save that did not happen must not let the drawing be erased or the program end.
   if (key == 'y') return static_cast<int16_t>(WriteHpglFile() ? 1 : 0);

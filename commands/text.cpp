@@ -16,7 +16,7 @@ void TextCommand(int16_t* x, int16_t* y, int16_t* px, int16_t* py) {
   ShowStatus(CP866(" Вводите текст, заканчивая нажатием на клавишу 'Enter'"));
   // The marker is lifted while the characters are typed over the anchor.
   ToggleCursorMarker(ax, ay);
-  uint8_t first = InputLine(apx, apy, "", text, sizeof text, 0);
+  uint8_t first = InputLine(apx, apy, "", text, sizeof text, 0, 1);
   ToggleCursorMarker(ax, ay);
   ClearStatus();
   if (first != 0) AddString(ax, ay, text);

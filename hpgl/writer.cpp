@@ -10,10 +10,6 @@
 #include "platform/dos.h"
 #include "ui/status.h"
 
-static uint8_t LowerLatin(uint8_t key) {
-  return key >= 'A' && key <= 'Z' ? static_cast<uint8_t>(key - 'A' + 'a') : key;
-}
-
 static void WaitForEsc(const char* message) {
   while (AskKey(message) != 27) {}
 }
@@ -46,11 +42,7 @@ int WriteHpglFile() {
   FILE* file = DosOpen(name, "r");
   if (file) {
     fclose(file);
-    uint8_t key;
-    do {
-      key = LowerLatin(AskKey(CP866(" Стереть сущществующий файл? (Y/N): ")));
-    } while (key != 'y' && key != 'n');
-    if (key == 'n') return 0;
+    if (AskYesNo(CP866(" Стереть сущществующий файл? (Y/N): "), 0) == 'n') return 0;
   }
 
   file = DosOpen(name, "w");

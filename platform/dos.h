@@ -15,6 +15,7 @@ extern int TextColumn, TextRow;        // text cursor, counted from 0
 // Console input (DOS functions 0Bh and 07h).
 int ConsoleStatus();                   // nonzero when a byte waits; blocks for the next event otherwise
 uint8_t ConsoleRead();                 // one byte, no echo, no break check
+void ConsoleFlush();                   // drops every key typed and not yet read (function 0Ch)
 
 // Interrupt vectors (DOS functions 35h and 25h) and calling a handler as an interrupt.
 typedef void (*InterruptHandler)();
@@ -26,7 +27,10 @@ void CallInterrupt(InterruptHandler handler);
 uint16_t BiosDataWord(uint16_t offset);
 
 // Text-mode streams: LF is written as CR LF; reading drops CR and stops at 1Ah.
-// The name is CP866 and is converted to the file system's encoding.
+// The name is CP866 and is converted to the file system's encoding. Only regular files are
+// opened. Mode "w" writes a temporary file beside the name (at the end of a chain of links)
+// that replaces the file, keeping its permissions, only when fclose finds it complete; when
+// fclose returns EOF the temporary file is gone and the old file is as it was.
 FILE* DosOpen(const char* cp866name, const char* mode);
 FILE* OpenNativeStream(const char* path, const char* mode);  // as DosOpen; the name is the file system's own
 

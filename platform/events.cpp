@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <deque>
 
 #include "platform/backend.h"
 #include "platform/dos.h"
@@ -17,14 +18,11 @@ int MainLoopWaiting = 0;
 static CloseHandler OnClose = nullptr;
 static int CloseRequested = 0;
 
-static const int QueueSize = 4096;
-static InputEvent Queue[QueueSize];
-static int QueueHead = 0, QueueTail = 0;
+// Unbounded, so that nothing a backend delivers is ever dropped.
+static std::deque<InputEvent> Queue;
 
 // Keys of one batch wait here until the BIOS ring has room for them.
-static const int PendingSize = 1024;
-static uint16_t PendingKeys[PendingSize];
-static int PendingHead = 0, PendingTail = 0;
+static std::deque<uint16_t> PendingKeys;
 
 // BIOS data area, segment 0040h: 1Ah head, 1Ch tail, 1Eh..3Dh the ring of 16 key words.
 static uint8_t BiosData[256];
@@ -106,26 +104,20 @@ static void KeyboardInterrupt(uint16_t word, int press) {
 }
 
 static void FeedRing() {
-  while (PendingHead != PendingTail && RingHasRoom()) {
-    uint16_t word = PendingKeys[PendingHead];
-    PendingHead = (PendingHead + 1) % PendingSize;
+  while (!PendingKeys.empty() && RingHasRoom()) {
+    uint16_t word = PendingKeys.front();
+    PendingKeys.pop_front();
     KeyboardInterrupt(word, 1);
   }
 }
 
 void PushEvent(const InputEvent& event) {
   InitInputCore();
-  int next = (QueueTail + 1) % QueueSize;
-  if (event.type == EventMousePixel && QueueHead != QueueTail) {
-    int last = (QueueTail + QueueSize - 1) % QueueSize;
-    if (Queue[last].type == EventMousePixel) {
-      Queue[last] = event;  // only the latest pointer position matters
-      return;
-    }
+  if (event.type == EventMousePixel && !Queue.empty() && Queue.back().type == EventMousePixel) {
+    Queue.back() = event;  // only the latest pointer position matters
+    return;
   }
-  if (next == QueueHead) return;
-  Queue[QueueTail] = event;
-  QueueTail = next;
+  Queue.push_back(event);
 }
 
 static int Clamp(int v, int lo, int hi) { return v < lo ? lo : (v > hi ? hi : v); }
@@ -175,14 +167,7 @@ static void ScriptUsedUp() {
 
 static void ApplyEvent(const InputEvent& e) {
   switch (e.type) {
-    case EventKey: {
-      int next = (PendingTail + 1) % PendingSize;
-      if (next != PendingHead) {
-        PendingKeys[PendingTail] = e.word;
-        PendingTail = next;
-      }
-      break;
-    }
+    case EventKey: PendingKeys.push_back(e.word); break;
     case EventKeyRelease: KeyboardInterrupt(0, 0); break;
     case EventMouseUnits: SetPointer(e.x, e.y); break;
     case EventMousePixel: {
@@ -199,21 +184,22 @@ static void ApplyEvent(const InputEvent& e) {
 
 // Takes the next event from the backend, waiting for it; all keys of one batch come at once.
 static void ApplyNextEvent() {
+  ActOnEndSignal();
   if (BreakSignalled) {
     BreakSignalled = 0;
     KeyboardInterrupt(0x2E03, 1);
   }
-  if (QueueHead == QueueTail) {
+  if (Queue.empty()) {
     if (!ActiveBackend || !ActiveBackend->Pump()) ScriptUsedUp();
-    if (QueueHead == QueueTail) return;
+    if (Queue.empty()) return;
   }
-  InputEvent e = Queue[QueueHead];
-  QueueHead = (QueueHead + 1) % QueueSize;
+  InputEvent e = Queue.front();
+  Queue.pop_front();
   ApplyEvent(e);
-  while (e.type == EventKey && QueueHead != QueueTail && Queue[QueueHead].type == EventKey &&
-         Queue[QueueHead].batch == e.batch) {
-    ApplyEvent(Queue[QueueHead]);
-    QueueHead = (QueueHead + 1) % QueueSize;
+  while (e.type == EventKey && !Queue.empty() && Queue.front().type == EventKey &&
+         Queue.front().batch == e.batch) {
+    ApplyEvent(Queue.front());
+    Queue.pop_front();
   }
   FeedRing();
 }
@@ -264,6 +250,23 @@ uint8_t ConsoleRead() {
   if (ch == 0) PendingScan = word >> 8;
   FeedRing();
   return ch;
+}
+
+void ConsoleFlush() {
+  InitInputCore();
+  // Keys the display has already delivered were typed before the flush as well; a Ctrl-C
+  // among them still ends the program.
+  std::deque<InputEvent> rest;
+  for (const InputEvent& e : Queue) {
+    if (e.type == EventKey && e.word == 0x2E03) PendingKeys.push_back(e.word);
+    if (e.type != EventKey) rest.push_back(e);
+  }
+  Queue.swap(rest);
+  for (uint16_t word : PendingKeys)
+    if (word == 0x2E03) KeyboardInterrupt(word, 1);
+  PendingKeys.clear();
+  PendingScan = -1;
+  SetWord(0x1A, GetWord(0x1C));
 }
 
 void Interrupt33(MouseRegs* regs) {

@@ -1,9 +1,13 @@
 // The headless backend: input from a script file, one event a line, and PNG shots.
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <cctype>
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <fstream>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -178,15 +182,34 @@ bool LoadScriptText(const std::string& text, std::string* error) {
   return true;
 }
 
+// Far beyond any session typed or recorded; a device that never ends stops here.
+static const size_t MaxScriptBytes = 64u << 20;
+
 bool LoadScriptFile(const char* path, std::string* error) {
-  std::ifstream in(path, std::ios::binary);
-  if (!in) {
-    *error = std::string("cannot read the script ") + path;
+  *error = std::string("cannot read the script ") + path;
+  int fd = open(path, O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return false;
+  // A file or a pipe holds a script; a directory or a device does not.
+  struct stat st;
+  if (fstat(fd, &st) != 0 || !(S_ISREG(st.st_mode) || S_ISFIFO(st.st_mode) || S_ISSOCK(st.st_mode))) {
+    close(fd);
     return false;
   }
-  std::ostringstream s;
-  s << in.rdbuf();
-  return LoadScriptText(s.str(), error);
+  std::string text;
+  char chunk[65536];
+  for (;;) {
+    ssize_t n = read(fd, chunk, sizeof chunk);
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0 || text.size() + static_cast<size_t>(n) > MaxScriptBytes) {
+      if (n > 0) *error += ": larger than 64 MiB";
+      close(fd);
+      return false;
+    }
+    if (n == 0) break;
+    text.append(chunk, static_cast<size_t>(n));
+  }
+  close(fd);
+  return LoadScriptText(text, error);
 }
 
 static void TakeShot(const ScriptLine& line) {

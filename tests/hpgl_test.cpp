@@ -107,15 +107,35 @@ TEST(HpglWrite, EmptyNameWritesNothingAndKeepsTheDrawingModified) {
 }
 
 TEST(HpglWrite, OverwriteQuestionRepeatsUntilYOrN) {
-  // Esc, a Latin letter, a Cyrillic letter on the Н key and an extended key all ask again.
-  RunResult r = RunWith({{"old.plt", "keep\r\n"}},
-                        Start + Drag(400, 100, 800, 600) + WriteCommand("old.plt") + "shot q.png\nkey x\nkey Esc\n"
-                        "type н\nkey F1\nshot q2.png\nkey Y\nshot done.png\n" + ExitCommand());
+  // Esc, other letters of either layout and an extended key all ask again; the Y and N keys
+  // answer on the Latin and the Russian layout alike.
+  struct Answer {
+    const char* key;
+    bool overwrites;
+  };
+  for (const Answer& a : {Answer{"y", true}, Answer{"Y", true}, Answer{"н", true}, Answer{"Н", true},
+                          Answer{"n", false}, Answer{"N", false}, Answer{"т", false}, Answer{"Т", false}}) {
+    SCOPED_TRACE(a.key);
+    RunResult r = RunWith({{"old.plt", "keep\r\n"}},
+                          Start + Drag(400, 100, 800, 600) + WriteCommand("old.plt") + "shot q.png\nkey x\nkey Esc\n"
+                          "type ы\nkey F1\nbytes 00 15\nshot q2.png\ntype " + a.key + "\nshot done.png\n" +
+                          WriteCommand("new.plt") + ExitCommand());
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_TRUE(QuestionShown(ShotOf(r, "q.png"), Overwrite));
+    EXPECT_TRUE(QuestionShown(ShotOf(r, "q2.png"), Overwrite));
+    EXPECT_TRUE(NoQuestion(ShotOf(r, "done.png")));
+    EXPECT_EQ(ReadFileBytes(r.dir + "/old.plt"), a.overwrites ? H + "LT;PU;PA400,100;PD;PA800,600;\r\n" : "keep\r\n");
+  }
+}
+
+// The name input ends by itself at its 55th character: a 56th typed with it is no answer.
+TEST(HpglWrite, KeysTypedBeforeTheOverwriteQuestionDoNotAnswerIt) {
+  const std::string name(55, 'q');
+  RunResult r = RunWith({{name, "keep\r\n"}}, Start + Drag(400, 100, 800, 600) + MenuClick(1) + "type " + name +
+                                                 "y\nshot q.png\nkey n\n" + WriteCommand("new.plt") + ExitCommand());
   EXPECT_EQ(r.status, 0) << r.err;
   EXPECT_TRUE(QuestionShown(ShotOf(r, "q.png"), Overwrite));
-  EXPECT_TRUE(QuestionShown(ShotOf(r, "q2.png"), Overwrite));
-  EXPECT_TRUE(NoQuestion(ShotOf(r, "done.png")));
-  EXPECT_EQ(ReadFileBytes(r.dir + "/old.plt"), H + "LT;PU;PA400,100;PD;PA800,600;\r\n");
+  EXPECT_EQ(ReadFileBytes(r.dir + "/" + name), "keep\r\n");
 }
 
 TEST(HpglWrite, AnswerNLeavesTheFileAndTheModifiedDrawing) {

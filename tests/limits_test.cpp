@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cstdint>
@@ -289,6 +290,33 @@ TEST(Limits, NameOfNinetyNineCharactersStopsAtItsBox) {
   EXPECT_EQ(DifferencesOutside(before, ShotOf(r, "rest.png"), 630, 23, 631, 30), 0);
   // Reading with the same long name reads that file: the segment twice.
   EXPECT_EQ(ReadFileBytes(r.dir + "/out.plt"), H + Drawn + Drawn);
+}
+
+// Nothing a script sends is dropped: a line of thousands of keys reaches the program whole.
+TEST(Limits, ScriptLinesOfThousandsOfKeysArriveWhole) {
+  std::string right = "bytes", left = "bytes";
+  for (int i = 0; i < 5000; ++i) right += " 00 4D";
+  for (int i = 0; i < 4900; ++i) left += " 00 4B";
+  RunResult r = RunZerik(Start + right + "\n" + left + "\n" + Drag(400, 500, 400, 700) + WriteCommand("out.plt") +
+                         ExitCommand());
+  EXPECT_EQ(r.status, 0) << r.err;
+  // A hundred Right keys more than Left ones move the whole segment by a hundred units.
+  EXPECT_EQ(ReadFileBytes(r.dir + "/out.plt"), H + SegmentLine(500, 500, 500, 700));
+}
+
+// A script that is no file, or a device that never ends, is refused at once.
+TEST(Limits, ScriptThatIsADirectoryOrADeviceIsRefused) {
+  std::string dir = MakeTempDir();
+  for (const std::string& script : {dir, std::string("/dev/zero"), std::string("/dev/null/x")}) {
+    SCOPED_TRACE(script);
+    std::string out = dir + "/out", err = dir + "/err";
+    std::string command = "timeout 20 " + std::string(ZERIK_BINARY) + " --script '" + script + "' >" + out +
+                          " 2>" + err + " </dev/null";
+    int status = system(command.c_str());
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 2);
+    EXPECT_NE(ReadFileBytes(err).find("cannot read the script"), std::string::npos) << ReadFileBytes(err);
+  }
 }
 
 }  // namespace

@@ -60,8 +60,9 @@ TEST(Erase, EscKeepsTheDrawingAndTheScreen) {
   EXPECT_EQ(ReadFileBytes(r.dir + "/k.plt"), OneSegment);
 }
 
-TEST(Erase, AnyOtherAnswerErasesWithoutSaving) {
-  for (const char* answer : {"key n", "key N", "key x", "type ы", "key F1"}) {
+// Other keys ask again; N, on the Latin or the Russian layout, erases without saving.
+TEST(Erase, NoErasesWithoutSaving) {
+  for (const char* answer : {"key n", "key N", "type т", "type Т", "key x\ntype ы\nkey F1\nkey n"}) {
     SCOPED_TRACE(answer);
     RunResult r = RunZerik(Start + DrawOne + MenuClick(2) + answer + "\nshot e.png\n" + WriteCommand("e.plt") +
                            ExitCommand());
@@ -73,12 +74,15 @@ TEST(Erase, AnyOtherAnswerErasesWithoutSaving) {
 }
 
 TEST(Erase, YSavesFirst) {
-  RunResult r = RunZerik(Start + DrawOne + MenuClick(2) + "key Y\ntype s.plt\nkey Enter\nshot e.png\n" +
-                         WriteCommand("e.plt") + ExitCommand());
-  EXPECT_EQ(r.status, 0) << r.err;
-  EXPECT_EQ(ReadFileBytes(r.dir + "/s.plt"), OneSegment);
-  EXPECT_EQ(ShotOf(r, "e.png").CountSet(101, 1, 638, 462), 0);
-  EXPECT_EQ(ReadFileBytes(r.dir + "/e.plt"), H);
+  for (const char* answer : {"key Y", "key y", "type н", "type Н"}) {
+    SCOPED_TRACE(answer);
+    RunResult r = RunZerik(Start + DrawOne + MenuClick(2) + answer + "\ntype s.plt\nkey Enter\nshot e.png\n" +
+                           WriteCommand("e.plt") + ExitCommand());
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(ReadFileBytes(r.dir + "/s.plt"), OneSegment);
+    EXPECT_EQ(ShotOf(r, "e.png").CountSet(101, 1, 638, 462), 0);
+    EXPECT_EQ(ReadFileBytes(r.dir + "/e.plt"), H);
+  }
 }
 
 // A save that did not happen cancels the erase or the exit: the drawing stays, still unsaved.
@@ -119,10 +123,11 @@ TEST(Exit, EmptyOrSavedDrawingEndsWithoutAQuestion) {
   EXPECT_EQ(saved.status, 0) << saved.err;
 }
 
-TEST(Exit, AnswerOtherThanYOrEscEndsWithoutAFile) {
-  for (const char* answer : {"key n", "key x", "key F1"}) {
+TEST(Exit, NoEndsWithoutAFileAndOtherKeysAskAgain) {
+  for (const char* answer : {"key n", "key N", "type т", "type Т"}) {
     SCOPED_TRACE(answer);
-    RunResult r = RunZerik(Start + DrawOne + ExitCommand() + "shot q.png\n" + answer + "\n");
+    RunResult r = RunZerik(Start + DrawOne + ExitCommand() + "key x\ntype ы\nkey F1\nkey Enter\nshot q.png\n" +
+                           answer + "\n");
     EXPECT_EQ(r.status, 0) << r.err;
     EXPECT_TRUE(QuestionShown(ShotOf(r, "q.png"), SaveQuestion));
     EXPECT_TRUE(FilesLeft(r.dir).empty());

@@ -51,6 +51,26 @@ TEST(Text, TypedTextIsStoredAtTheAnchorAndRedrawnInPlace) {
   }
 }
 
+// 03h would end the label and 1Ah the file's data: a text that held them would lose every
+// later text on the next reading. The keys do nothing while a text is typed.
+TEST(Text, LabelAndDataEndBytesAreNotTaken) {
+  RunResult r = RunZerik(Start + PlaceText(800, 900, "bytes 61 1A 62 03 63\nkey Enter\n", "typed.png") +
+                         PlaceText(800, 600, "type zz\nkey Enter\n", "second.png") + SaveAndExit());
+  EXPECT_EQ(r.status, 0) << r.err;
+  SavedDrawing d = SavedIn(r);
+  ASSERT_TRUE(d.ok);
+  ASSERT_EQ(d.texts.size(), 2u);
+  EXPECT_EQ(d.texts[0].text, "abc");
+  EXPECT_EQ(d.texts[1].text, "zz");
+  EXPECT_TRUE(TextAt(Shot(r, "typed.png"), PixelX(800), PixelY(900), "abc")) << "no cell for the refused keys";
+  // Read back, the file gives both texts again.
+  std::string dir = MakeTempDir();
+  WriteFileBytes(dir + "/in.plt", ReadFileBytes(r.dir + "/out.plt"));
+  RunResult again = RunZerik(Start + MenuClick(0) + "type in.plt\nkey Enter\n" + SaveAndExit(), {}, dir);
+  EXPECT_EQ(again.status, 0) << again.err;
+  EXPECT_EQ(SavedIn(again).texts.size(), 2u);
+}
+
 TEST(Text, StatusLineAsksForTheAnchorThenForTheText) {
   RunResult r = RunZerik(Start + MenuClick(5) + "shot waiting.png\n" + ClickAt(800, 900) + "type ab\nshot typing.png\n" +
                          "key Enter\n" + SaveAndExit());

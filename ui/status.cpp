@@ -38,6 +38,21 @@ uint8_t AskKey(const char* prompt) {
   return key;
 }
 
+uint8_t AskYesNo(const char* prompt, int16_t escCancels) {
+  ConsoleFlush();
+  for (;;) {
+    uint8_t key = AskKey(prompt);
+    // н and т lie on the Y and N keys of the Russian layout.
+    switch (key) {
+      case 'y': case 'Y': case 0xAD: case 0x8D: return 'y';
+      case 'n': case 'N': case 0xE2: case 0x92: return 'n';
+      case 27: if (escCancels) return 27; break;
+      case 0: ConsoleRead(); break;  // an extended key: its scan code is no answer
+      default: break;
+    }
+  }
+}
+
 void ToggleTextCursor(int16_t x, int16_t y) {
   line(x, y - 2, x, y + 2);
   line(x - 2, y - 4, x - 1, y - 3);
@@ -46,7 +61,8 @@ void ToggleTextCursor(int16_t x, int16_t y) {
   line(x + 2, y + 4, x + 1, y + 3);
 }
 
-uint8_t InputLine(int16_t x, int16_t y, const char* prompt, char* buffer, size_t size, int16_t boxed) {
+uint8_t InputLine(int16_t x, int16_t y, const char* prompt, char* buffer, size_t size, int16_t boxed,
+                  int16_t drawingText) {
   int16_t plen = static_cast<int16_t>(strlen(prompt));
   int16_t n = 0;
   int16_t limit = static_cast<int16_t>(ScreenMaxX - 10 - x);
@@ -66,6 +82,7 @@ uint8_t InputLine(int16_t x, int16_t y, const char* prompt, char* buffer, size_t
     ToggleTextCursor(static_cast<int16_t>(x + offset), static_cast<int16_t>(y - 6));
     if (c == 27) { n = 0; break; }
     if (c == 10 || c == 13) break;
+    if (drawingText && (c == 3 || c == 0x1A)) continue;
     if (c == 8) {
       if (n > 0) --n;
       int16_t w = static_cast<int16_t>((plen + n) * CharWidth);
