@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "platform/cp866.h"
+#include "tests/fault_hook.h"
 #include "tests/question_box.h"
 #include "tests/support.h"
 
@@ -147,11 +148,12 @@ TEST(HpglWrite, AnswerNLeavesTheFileAndTheModifiedDrawing) {
 }
 
 TEST(HpglWrite, UnopenableAndUnwritableFilesAreReportedUntilEsc) {
-  // A missing directory cannot be opened; /dev/full opens and then refuses every byte.
+  // A missing directory cannot be opened; full.plt opens, and the test library fails its every write.
   RunResult r = RunZerik(Start + Drag(400, 100, 800, 600) + "pixel 50 24\nshot before.png\n" + WriteCommand("nodir/x.plt") +
                          "shot open1.png\nkey x\nkey Enter\nshot open2.png\nkey Esc\nshot between.png\n" +
-                         WriteCommand("/dev/full") + "key y\nshot full1.png\nkey n\nkey Space\n"
-                         "shot full2.png\nkey Esc\nshot after.png\n" + ExitAsksThenSaveAs("ok.plt"));
+                         WriteCommand("full.plt") + "key y\nshot full1.png\nkey n\nkey Space\n"
+                         "shot full2.png\nkey Esc\nshot after.png\n" + ExitAsksThenSaveAs("ok.plt"),
+                         FaultEnv("write:full.plt"));
   EXPECT_EQ(r.status, 0) << r.err;
   EXPECT_TRUE(QuestionShown(ShotOf(r, "open1.png"), OpenFailed));
   EXPECT_TRUE(QuestionShown(ShotOf(r, "open2.png"), OpenFailed));
@@ -161,6 +163,7 @@ TEST(HpglWrite, UnopenableAndUnwritableFilesAreReportedUntilEsc) {
   EXPECT_EQ(before.grey, ShotOf(r, "between.png").grey) << "the screen is as it was";
   EXPECT_EQ(before.grey, ShotOf(r, "after.png").grey);
   EXPECT_FALSE(FileExists(r.dir + "/nodir"));
+  EXPECT_FALSE(FileExists(r.dir + "/full.plt"));
   // Neither failure cleared Modified: the exit asked, and the drawing was still all there.
   EXPECT_EQ(ReadFileBytes(r.dir + "/ok.plt"), H + "LT;PU;PA400,100;PD;PA800,600;\r\n");
 }

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "platform/cp866.h"
+#include "tests/fault_hook.h"
 #include "tests/question_box.h"
 #include "tests/support.h"
 
@@ -88,7 +89,8 @@ TEST(Erase, YSavesFirst) {
 // A save that did not happen cancels the erase or the exit: the drawing stays, still unsaved.
 struct UnsavedCase {
   const char* name;
-  std::string answers;  // after "y" to the offer to save
+  std::string answers;                // after "y" to the offer to save
+  std::vector<std::string> env = {};  // of the program: a fault of the test library, or none
 };
 
 std::vector<UnsavedCase> UnsavedCases() {
@@ -97,7 +99,7 @@ std::vector<UnsavedCase> UnsavedCases() {
       {"EmptyFileName", "key Enter\n"},
       {"NoToTheOverwriteQuestion", "type old.plt\nkey Enter\nkey n\n"},
       {"FileThatCannotBeOpened", "type nodir/x.plt\nkey Enter\nkey Esc\n"},
-      {"FileThatCannotBeWritten", "type /dev/full\nkey Enter\nkey y\nkey Esc\n"},
+      {"FileThatCannotBeWritten", "type old.plt\nkey Enter\nkey y\nkey Esc\n", FaultEnv("write:old.plt")},
   };
 }
 
@@ -108,7 +110,7 @@ TEST(Erase, SaveThatDidNotHappenKeepsTheDrawing) {
     WriteFileBytes(dir + "/old.plt", "keep");
     RunResult r = RunZerik(Start + DrawOne + MenuClick(2) + "key y\n" + c.answers + "shot s.png\n" +
                                ExitAsksThenSaveAs("k.plt"),
-                           {}, dir);
+                           c.env, dir);
     EXPECT_EQ(r.status, 0) << r.err;
     EXPECT_GT(ShotOf(r, "s.png").CountSet(101, 1, 638, 462), 100);
     EXPECT_EQ(ReadFileBytes(r.dir + "/k.plt"), OneSegment);
@@ -155,7 +157,7 @@ TEST(Exit, SaveThatDidNotHappenKeepsTheProgramRunning) {
     WriteFileBytes(dir + "/old.plt", "keep");
     RunResult r = RunZerik(Start + DrawOne + ExitCommand() + "key y\n" + c.answers + "shot s.png\n" +
                                ExitAsksThenSaveAs("k.plt"),
-                           {}, dir);
+                           c.env, dir);
     EXPECT_EQ(r.status, 0) << r.err;
     EXPECT_TRUE(NoQuestion(ShotOf(r, "s.png")));
     EXPECT_EQ(ReadFileBytes(r.dir + "/k.plt"), OneSegment);

@@ -1,0 +1,333 @@
+// Saving never destroys or half-writes a file: a failed save, on a full disk or at any step a
+// fault of the test library breaks, leaves the old file as it was and no other file behind;
+// a save keeps the old file's permissions and owner and writes through symbolic links; names
+// that are no regular file (pipes, devices) are refused at once without a question.
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/mount.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "platform/cp866.h"
+#include "tests/fault_hook.h"
+#include "tests/question_box.h"
+#include "tests/support.h"
+
+namespace {
+
+const std::string Start = "key Enter\n";
+const std::string H = VgaHeader;
+const std::string Drawn = "LT;PU;PA400,100;PD;PA800,600;\r\n";  // what Drag(400, 100, 800, 600) stores
+const std::string OldFile = H + "LT;PU;PA10,20;PD;PA30,40;\r\nPU;PA50,60;LBold\x03;\r\n";
+const std::string OpenFailed = CP866(" Нельзя открыть файл; нажмите Esc.");
+const std::string WriteFailed = CP866(" Ошибка записи файла; нажмите Esc.");
+const std::string Overwrite = CP866(" Стереть сущществующий файл? (Y/N): ");
+
+// A drawing file of n segments with their ends in stored order: read and saved again it is the same.
+std::string BigDrawing(int n) {
+  std::string file = H;
+  char line[64];
+  for (int i = 0; i < n; ++i) {
+    snprintf(line, sizeof line, "LT;PU;PA%d,%d;PD;PA%d,%d;\r\n", 400 + i % 1000, 100 + i % 1300, 1400 + i % 500,
+             1450 - i % 1200);
+    file += line;
+  }
+  return file;
+}
+
+// One segment drawn, then the big drawing read: a drawing that is not empty stays modified.
+const std::string DrawThenReadBig = Start + Drag(400, 100, 800, 600) + ReadCommand("big.plt");
+std::string DrawnAndBig(const std::string& big) { return H + Drawn + big.substr(H.size()); }
+
+// Every name in the folder but the ones the test run itself puts there.
+std::set<std::string> NamesIn(const std::string& dir) {
+  static const std::set<std::string> run = {".", "..", ".stdout", ".stderr", "session.zs", "big.plt", "k.plt"};
+  std::set<std::string> names;
+  DIR* d = opendir(dir.c_str());
+  if (!d) return {"(unreadable)"};
+  while (dirent* e = readdir(d)) {
+    std::string n = e->d_name;
+    if (run.count(n) == 0 && !(n.size() > 4 && n.compare(n.size() - 4, 4, ".png") == 0)) names.insert(n);
+  }
+  closedir(d);
+  return names;
+}
+
+mode_t ModeOf(const std::string& path) {
+  struct stat st;
+  return lstat(path.c_str(), &st) == 0 ? st.st_mode : 0;
+}
+
+std::string LinkOf(const std::string& path) {
+  char buf[4096];
+  ssize_t n = readlink(path.c_str(), buf, sizeof buf);
+  return n < 0 ? std::string("(no link)") : std::string(buf, static_cast<size_t>(n));
+}
+
+// A tmpfs of 64 KB mounted for the test: a disk that fills up long before a big drawing is saved.
+class SmallDisk : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    char pattern[] = "/tmp/zerik-disk-XXXXXX";
+    ASSERT_NE(mkdtemp(pattern), nullptr);
+    disk = pattern;
+    if (mount("tmpfs", disk.c_str(), "tmpfs", 0, "size=64k") != 0) {
+      int error = errno;
+      rmdir(disk.c_str());
+      disk.clear();
+      GTEST_SKIP() << "cannot mount a tmpfs here: " << strerror(error);
+    }
+  }
+  void TearDown() override {
+    if (disk.empty()) return;
+    umount2(disk.c_str(), MNT_DETACH);
+    rmdir(disk.c_str());
+  }
+  std::string disk;
+};
+
+TEST_F(SmallDisk, FailedSaveOverAFileLeavesItAsItWas) {
+  WriteFileBytes(disk + "/old.plt", OldFile);
+  std::string dir = MakeTempDir();
+  std::string big = BigDrawing(4000);
+  ASSERT_GT(big.size(), 2 * 64 * 1024u);
+  WriteFileBytes(dir + "/big.plt", big);
+  RunResult r = RunZerik(DrawThenReadBig + "pixel 50 24\nshot before.png\n" + WriteCommand(disk + "/old.plt") +
+                             "shot q.png\nkey y\nshot m1.png\nkey x\nshot m2.png\nkey Esc\nshot after.png\n" +
+                             ExitAsksThenSaveAs("k.plt"),
+                         {}, dir, 120);
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_TRUE(QuestionShown(ShotOf(r, "q.png"), Overwrite));
+  EXPECT_TRUE(QuestionShown(ShotOf(r, "m1.png"), WriteFailed));
+  EXPECT_TRUE(QuestionShown(ShotOf(r, "m2.png"), WriteFailed));
+  Image before = ShotOf(r, "before.png");
+  ASSERT_GT(before.width, 0);
+  EXPECT_EQ(before.grey, ShotOf(r, "after.png").grey) << "the screen is as it was";
+  EXPECT_EQ(ReadFileBytes(disk + "/old.plt"), OldFile);
+  EXPECT_EQ(NamesIn(disk), std::set<std::string>{"old.plt"});
+  // The exit asked (Modified stayed set) and the whole drawing was still there to save.
+  EXPECT_EQ(ReadFileBytes(r.dir + "/k.plt"), DrawnAndBig(big));
+}
+
+TEST_F(SmallDisk, FailedSaveUnderANewNameLeavesNoFile) {
+  std::string dir = MakeTempDir();
+  std::string big = BigDrawing(4000);
+  WriteFileBytes(dir + "/big.plt", big);
+  // A small drawing fits on the disk; the same drawing with the big one added does not.
+  RunResult r = RunZerik(Start + Drag(400, 100, 800, 600) + WriteCommand(disk + "/small.plt") + "shot s.png\n" +
+                             ReadCommand("big.plt") + WriteCommand(disk + "/new.plt") +
+                             "shot m.png\nkey Esc\n" + ExitAsksThenSaveAs("k.plt"),
+                         {}, dir, 120);
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_TRUE(NoQuestion(ShotOf(r, "s.png")));
+  EXPECT_TRUE(QuestionShown(ShotOf(r, "m.png"), WriteFailed));
+  EXPECT_EQ(ReadFileBytes(disk + "/small.plt"), H + Drawn);
+  EXPECT_EQ(NamesIn(disk), std::set<std::string>{"small.plt"});
+  EXPECT_EQ(ReadFileBytes(r.dir + "/k.plt"), DrawnAndBig(big));
+}
+
+// Faults at each step of a save, over an existing file and under a new name.
+struct FaultCase {
+  const char* name;
+  const char* call;  // the fault is "call:NAME" with the saved name, then the tail
+  const char* tail;
+};
+
+TEST(SaveFault, EveryFailingStepLeavesTheOldFileAndNoOther) {
+  const FaultCase faults[] = {
+      {"FirstWrite", "write", ":1"}, {"WriteInTheMiddle", "write", ":3"}, {"Fsync", "fsync", ""},
+      {"Close", "close", ""},        {"Rename", "rename", ""},
+  };
+  std::string big = BigDrawing(1000);
+  for (const FaultCase& f : faults) {
+    for (int existing : {1, 0}) {
+      SCOPED_TRACE(std::string(f.name) + (existing ? " over old.plt" : " as new.plt"));
+      std::string dir = MakeTempDir();
+      std::string name = existing ? "old.plt" : "new.plt";
+      WriteFileBytes(dir + "/big.plt", big);
+      if (existing) WriteFileBytes(dir + "/old.plt", OldFile);
+      RunResult r = RunZerik(DrawThenReadBig + WriteCommand(name) + (existing ? "key y\n" : "") +
+                                 "shot m.png\nkey Esc\n" + ExitAsksThenSaveAs("k.plt"),
+                             FaultEnv(std::string(f.call) + ":" + name + f.tail), dir);
+      EXPECT_EQ(r.status, 0) << r.err;
+      EXPECT_TRUE(QuestionShown(ShotOf(r, "m.png"), WriteFailed));
+      if (existing) {
+        EXPECT_EQ(ReadFileBytes(dir + "/old.plt"), OldFile);
+      }
+      EXPECT_EQ(NamesIn(dir), existing ? std::set<std::string>{"old.plt"} : std::set<std::string>{});
+      EXPECT_EQ(ReadFileBytes(dir + "/k.plt"), DrawnAndBig(big));
+    }
+  }
+}
+
+TEST(SaveFault, WritesTakenInPiecesAndAFolderThatCannotBeSyncedStillSave) {
+  std::string big = BigDrawing(300);
+  for (const char* fault : {"short:old.plt", "syncdir:zerik-test-"}) {
+    SCOPED_TRACE(fault);
+    std::string dir = MakeTempDir();
+    WriteFileBytes(dir + "/big.plt", big);
+    WriteFileBytes(dir + "/old.plt", OldFile);
+    RunResult r = RunZerik(DrawThenReadBig + "pixel 50 24\nshot before.png\n" + WriteCommand("old.plt") +
+                               "key y\nshot s.png\n" +
+                               ExitCommand(),
+                           FaultEnv(fault), dir);
+    EXPECT_EQ(r.status, 0) << r.err;
+    Image before = ShotOf(r, "before.png");
+    ASSERT_GT(before.width, 0);
+    EXPECT_EQ(before.grey, ShotOf(r, "s.png").grey) << "no message";
+    EXPECT_EQ(ReadFileBytes(dir + "/old.plt"), DrawnAndBig(big));
+    EXPECT_EQ(NamesIn(dir), std::set<std::string>{"old.plt"});
+  }
+}
+
+TEST(Save, OldFileKeepsItsPermissionsAndOwner) {
+  struct Kept {
+    const char* name;
+    mode_t mode;
+  };
+  const Kept files[] = {{"a.plt", 0640}, {"b.plt", 0600}, {"c.plt", 0755}, {"d.plt", 0604}, {"e.plt", 02664}};
+  std::string dir = MakeTempDir();
+  std::string script = Start + Drag(400, 100, 800, 600);
+  for (const Kept& f : files) {
+    WriteFileBytes(dir + "/" + f.name, OldFile);
+    ASSERT_EQ(chmod((dir + "/" + f.name).c_str(), f.mode), 0);
+    script += WriteCommand(f.name) + "key y\n";
+  }
+  // Root can give a file away: the replacement of a file of the user nobody stays nobody's.
+  bool root = geteuid() == 0;
+  if (root) {
+    ASSERT_EQ(chown((dir + "/a.plt").c_str(), 65534, 65534), 0);
+  }
+  RunResult r = RunZerik(script + ExitCommand(), {}, dir);
+  EXPECT_EQ(r.status, 0) << r.err;
+  for (const Kept& f : files) {
+    SCOPED_TRACE(f.name);
+    EXPECT_EQ(ReadFileBytes(dir + "/" + f.name), H + Drawn);
+    EXPECT_EQ(ModeOf(dir + "/" + f.name), S_IFREG | f.mode);
+  }
+  struct stat st;
+  ASSERT_EQ(stat((dir + "/a.plt").c_str(), &st), 0);
+  EXPECT_EQ(st.st_uid, root ? 65534u : geteuid());
+  EXPECT_EQ(st.st_gid, root ? 65534u : getegid());
+}
+
+TEST(Save, NewFileGetsTheModeOfAnyNewFile) {
+  for (mode_t mask : {022, 077, 002, 0}) {
+    SCOPED_TRACE(mask);
+    mode_t old = umask(mask);
+    RunResult r = RunZerik(Start + Drag(400, 100, 800, 600) + WriteCommand("n.plt") + ExitCommand());
+    umask(old);
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(ReadFileBytes(r.dir + "/n.plt"), H + Drawn);
+    EXPECT_EQ(ModeOf(r.dir + "/n.plt"), S_IFREG | (0666 & ~mask));
+  }
+}
+
+TEST(Save, SymbolicLinksStayAndTheFileTheyNameIsReplaced) {
+  std::string dir = MakeTempDir();
+  std::string other = MakeTempDir();
+  ASSERT_EQ(mkdir((dir + "/sub").c_str(), 0755), 0);
+  WriteFileBytes(dir + "/target.plt", OldFile);
+  WriteFileBytes(dir + "/up.plt", OldFile);
+  WriteFileBytes(other + "/far.plt", OldFile);
+  struct Link {
+    std::string name, points;
+  };
+  const Link links[] = {
+      {"one", "target.plt"},         // a link in the same folder
+      {"two", "one"},                // a chain of links
+      {"sub/rel", "../up.plt"},      // a relative link, taken from its own folder
+      {"abs", other + "/far.plt"},   // an absolute link
+      {"dangling", "made.plt"},      // a link to nothing yet: the file is made where it points
+      {"loop1", "loop2"},            // links that never reach a file
+      {"loop2", "loop1"},
+  };
+  for (const Link& l : links) ASSERT_EQ(symlink(l.points.c_str(), (dir + "/" + l.name).c_str()), 0) << l.name;
+  std::string drawing = Drag(400, 100, 800, 600);
+  RunResult r = RunZerik(Start + drawing + WriteCommand("two") + "key y\n" + Drag(500, 100, 900, 600) +
+                             WriteCommand("sub/rel") + "key y\n" + WriteCommand("abs") + "key y\n" +
+                             WriteCommand("dangling") + "shot d.png\n" + WriteCommand("loop1") +
+                             "shot l.png\nkey Esc\n" + ExitCommand(),
+                         {}, dir);
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_TRUE(NoQuestion(ShotOf(r, "d.png")));
+  EXPECT_TRUE(QuestionShown(ShotOf(r, "l.png"), OpenFailed));
+  for (const Link& l : links) {
+    SCOPED_TRACE(l.name);
+    EXPECT_TRUE(S_ISLNK(ModeOf(dir + "/" + l.name)));
+    EXPECT_EQ(LinkOf(dir + "/" + l.name), l.points);
+  }
+  std::string both = H + Drawn + "LT;PU;PA500,100;PD;PA900,600;\r\n";
+  EXPECT_EQ(ReadFileBytes(dir + "/target.plt"), H + Drawn);
+  EXPECT_EQ(ReadFileBytes(dir + "/up.plt"), both);
+  EXPECT_EQ(ReadFileBytes(other + "/far.plt"), both);
+  EXPECT_EQ(ReadFileBytes(dir + "/made.plt"), both);
+  EXPECT_TRUE(S_ISREG(ModeOf(dir + "/made.plt")));
+  EXPECT_EQ(NamesIn(dir), (std::set<std::string>{"sub", "target.plt", "up.plt", "one", "two", "abs", "dangling",
+                                                 "loop1", "loop2", "made.plt"}));
+  EXPECT_EQ(NamesIn(dir + "/sub"), std::set<std::string>{"rel"});
+  EXPECT_EQ(NamesIn(other), std::set<std::string>{"far.plt"});
+}
+
+// Names that exist and are no regular file: refused at once, no question, nothing opened or left.
+TEST(Save, PipesAndDevicesAreRefusedWithoutAQuestion) {
+  struct Case {
+    const char* name;
+    std::string path;     // as typed
+    std::string prepare;  // what stands there: "fifo", "reader" (a fifo with a reader), "link", ""
+    mode_t type;
+  };
+  const Case cases[] = {
+      {"FifoNobodyReads", "pipe", "fifo", S_IFIFO},     {"FifoWithAReader", "pipe", "reader", S_IFIFO},
+      {"DevNull", "/dev/null", "", S_IFCHR},           {"DevFull", "/dev/full", "", S_IFCHR},
+      {"LinkToDevNull", "null", "link", S_IFLNK},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::string dir = MakeTempDir();
+    int reader = -1;
+    if (c.prepare == "fifo" || c.prepare == "reader") {
+      ASSERT_EQ(mkfifo((dir + "/pipe").c_str(), 0644), 0);
+    }
+    if (c.prepare == "reader") {
+      reader = open((dir + "/pipe").c_str(), O_RDONLY | O_NONBLOCK);
+      ASSERT_GE(reader, 0);
+    }
+    if (c.prepare == "link") {
+      ASSERT_EQ(symlink("/dev/null", (dir + "/null").c_str()), 0);
+    }
+    RunResult r = RunZerik(Start + Drag(400, 100, 800, 600) + WriteCommand(c.path) +
+                               "shot m1.png\nkey y\nshot m2.png\nkey Esc\n" + ExitAsksThenSaveAs("k.plt"),
+                           {}, dir, 20);
+    EXPECT_EQ(r.status, 0) << r.err;
+    // The message stands right after the name: no overwrite question came first.
+    EXPECT_TRUE(QuestionShown(ShotOf(r, "m1.png"), OpenFailed));
+    EXPECT_TRUE(QuestionShown(ShotOf(r, "m2.png"), OpenFailed));
+    EXPECT_EQ(ReadFileBytes(dir + "/k.plt"), H + Drawn);
+    std::string standing = c.path[0] == '/' ? c.path : dir + "/" + c.path;
+    EXPECT_EQ(ModeOf(standing) & S_IFMT, c.type);
+    if (reader >= 0) {
+      char byte;
+      EXPECT_EQ(read(reader, &byte, 1), 0) << "nothing was written into the pipe";
+      close(reader);
+    }
+    std::set<std::string> expected;
+    if (!c.prepare.empty()) expected.insert(c.path);
+    EXPECT_EQ(NamesIn(dir), expected);
+  }
+  // No temporary file was ever made beside the devices.
+  std::set<std::string> dev = NamesIn("/dev");
+  for (const std::string& n : dev) EXPECT_TRUE(n.compare(0, 6, ".null.") != 0 && n.compare(0, 6, ".full.") != 0) << n;
+}
+
+}  // namespace
