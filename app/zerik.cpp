@@ -10,6 +10,7 @@
 #include "commands/select.h"
 #include "commands/text.h"
 #include "hpgl/reader.h"
+#include "hpgl/rescue.h"
 #include "hpgl/writer.h"
 #include "input/coords.h"
 #include "input/cursor.h"
@@ -132,6 +133,7 @@ void StartEditor() {
 }
 
 void ZerikMain() {
+  SetRescueHandler(RescueDrawing);
   ShowHelpScreen();
   StartEditor();
   Redraw(CursorX, CursorY);

@@ -10,36 +10,73 @@
 
 #include "platform/backend.h"
 #include "platform/dos.h"
+#include "platform/platform.h"
 
 extern char** environ;
+
+// Only wakes the wait for the interpreter; the wait itself collects the status.
+static void OnChildSignal(int) {}
+
+// Sleeps until the interpreter ends; a SIGTERM or SIGHUP meanwhile is acted on at once.
+static int WaitForInterpreter(pid_t pid, const sigset_t* waking) {
+  for (;;) {
+    int status = 0;
+    pid_t done = waitpid(pid, &status, WNOHANG);
+    if (done == pid) return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    if (done < 0 && errno != EINTR) return -1;
+    ActOnEndSignal();
+    sigsuspend(waking);
+  }
+}
 
 int RunCommandInterpreter() {
   const char* program = getenv("COMSPEC");
   if (!program || !*program) program = getenv("SHELL");
   if (!program || !*program) return -1;
   if (ActiveBackend) ActiveBackend->Present();
-  // Ctrl-C typed in the interpreter belongs to it, not to the editor waiting for it.
-  struct sigaction ignore, saved;
+  // Ctrl-C and Ctrl-\ typed in the interpreter belong to it, not to the editor waiting for it.
+  struct sigaction ignore, savedInt, savedQuit, child, savedChild;
   memset(&ignore, 0, sizeof ignore);
   ignore.sa_handler = SIG_IGN;
-  sigaction(SIGINT, &ignore, &saved);
+  sigaction(SIGINT, &ignore, &savedInt);
+  sigaction(SIGQUIT, &ignore, &savedQuit);
+  // An inherited ignored SIGCHLD would let the system reap the interpreter before the wait.
+  memset(&child, 0, sizeof child);
+  child.sa_handler = OnChildSignal;
+  child.sa_flags = SA_NOCLDSTOP;
+  sigaction(SIGCHLD, &child, &savedChild);
+  // Blocked outside the wait's sleep, so that none of them can slip in between check and sleep.
+  sigset_t blocked, original;
+  sigemptyset(&blocked);
+  sigaddset(&blocked, SIGCHLD);
+  sigaddset(&blocked, SIGTERM);
+  sigaddset(&blocked, SIGHUP);
+  sigprocmask(SIG_BLOCK, &blocked, &original);
+  sigset_t waking = original;
+  sigdelset(&waking, SIGCHLD);
+  sigdelset(&waking, SIGTERM);
+  sigdelset(&waking, SIGHUP);
+
   posix_spawnattr_t attr;
   posix_spawnattr_init(&attr);
   sigset_t defaults;
   sigemptyset(&defaults);
   sigaddset(&defaults, SIGINT);
+  sigaddset(&defaults, SIGQUIT);
+  sigaddset(&defaults, SIGPIPE);
   posix_spawnattr_setsigdefault(&attr, &defaults);
-  posix_spawnattr_setflags(&attr, POSIX_SPAWN_SETSIGDEF);
+  posix_spawnattr_setsigmask(&attr, &original);
+  posix_spawnattr_setflags(&attr, POSIX_SPAWN_SETSIGDEF | POSIX_SPAWN_SETSIGMASK);
   char* argv[] = {const_cast<char*>(program), nullptr};
   fflush(stdout);
   pid_t pid;
   int result = -1;
-  if (posix_spawnp(&pid, program, nullptr, &attr, argv, environ) == 0) {
-    int status;
-    while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {}
-    result = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-  }
+  if (posix_spawnp(&pid, program, nullptr, &attr, argv, environ) == 0)
+    result = WaitForInterpreter(pid, &waking);
   posix_spawnattr_destroy(&attr);
-  sigaction(SIGINT, &saved, nullptr);
+  sigprocmask(SIG_SETMASK, &original, nullptr);
+  sigaction(SIGCHLD, &savedChild, nullptr);
+  sigaction(SIGQUIT, &savedQuit, nullptr);
+  sigaction(SIGINT, &savedInt, nullptr);
   return result;
 }

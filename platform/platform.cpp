@@ -1,5 +1,7 @@
-// Platform start-up: the backend chosen from the command line, fonts, SIGINT.
+// Platform start-up: the backend chosen from the command line, fonts, the signals.
+#include <fcntl.h>
 #include <signal.h>
+#include <unistd.h>
 
 #include <cstdio>
 #include <cstdlib>
@@ -12,7 +14,63 @@
 #include "platform/font.h"
 #include "platform/platform.h"
 
+static volatile sig_atomic_t EndSignal = 0;  // SIGTERM or SIGHUP not yet acted on, 0 for none
+static RescueHandler OnRescue = nullptr;
+static int RescueDone = 0;                   // 1 once the rescue has run
+
 static void OnInterruptSignal(int) { BreakSignalled = 1; }
+
+static void OnEndSignal(int sig) {
+  if (!EndSignal) EndSignal = sig;
+}
+
+void SetRescueHandler(RescueHandler handler) { OnRescue = handler; }
+
+void RunRescue() {
+  if (RescueDone || !OnRescue) return;
+  RescueDone = 1;
+  OnRescue();
+}
+
+void ActOnEndSignal() {
+  int sig = EndSignal;
+  if (!sig) return;
+  RunRescue();
+  // The parent must see the death by the signal itself, not an exit status.
+  struct sigaction dfl;
+  memset(&dfl, 0, sizeof dfl);
+  dfl.sa_handler = SIG_DFL;
+  sigaction(sig, &dfl, nullptr);
+  sigset_t only;
+  sigemptyset(&only);
+  sigaddset(&only, sig);
+  sigprocmask(SIG_UNBLOCK, &only, nullptr);
+  raise(sig);
+  _exit(128 + sig);
+}
+
+// A signal the caller had ignored (as nohup does) stays ignored.
+static void CatchUnlessIgnored(int sig, void (*handler)(int)) {
+  struct sigaction old;
+  if (sigaction(sig, nullptr, &old) == 0 && old.sa_handler == SIG_IGN) return;
+  struct sigaction sa;
+  memset(&sa, 0, sizeof sa);
+  sa.sa_handler = handler;
+  sa.sa_flags = SA_RESTART;
+  sigaction(sig, &sa, nullptr);
+}
+
+// Without this a file opened later could become standard output and receive the text screen.
+static void KeepStandardStreamsOpen() {
+  for (int fd = 0; fd <= 2; ++fd) {
+    if (fcntl(fd, F_GETFD) != -1) continue;
+    int null = open("/dev/null", O_RDWR);
+    if (null >= 0 && null != fd) {
+      dup2(null, fd);
+      close(null);
+    }
+  }
+}
 
 static void Usage() {
   fprintf(stderr, "usage: zerik [--script FILE]\n");
@@ -20,6 +78,7 @@ static void Usage() {
 }
 
 void PlatformStart(int argc, char** argv) {
+  KeepStandardStreamsOpen();
   const char* script = nullptr;
   for (int i = 1; i < argc; ++i) {
     if (strcmp(argv[i], "--script") == 0 && i + 1 < argc && !script) script = argv[++i];
@@ -41,6 +100,13 @@ void PlatformStart(int argc, char** argv) {
   memset(&sa, 0, sizeof sa);
   sa.sa_handler = OnInterruptSignal;
   sigaction(SIGINT, &sa, nullptr);
+  // A reader that went away (standard output, the display's socket) is a failed write, not the end.
+  struct sigaction ignore;
+  memset(&ignore, 0, sizeof ignore);
+  ignore.sa_handler = SIG_IGN;
+  sigaction(SIGPIPE, &ignore, nullptr);
+  CatchUnlessIgnored(SIGTERM, OnEndSignal);
+  CatchUnlessIgnored(SIGHUP, OnEndSignal);
   ActiveBackend = script ? &ScriptBackend : &WindowBackend;
   if (!ActiveBackend->Open(&error)) {
     fprintf(stderr, "zerik: cannot open the window: %s\n", error.c_str());

@@ -10,3 +10,11 @@ void PlatformStart(int argc, char** argv);
 typedef void (*CloseHandler)();
 void SetCloseHandler(CloseHandler handler);
 extern int MainLoopWaiting;            // 1 while the main loop itself waits for input
+
+// Called once when the program is about to end without its exit command (SIGTERM,
+// SIGHUP, the display connection lost): keeps an unsaved drawing and says where.
+typedef void (*RescueHandler)();
+void SetRescueHandler(RescueHandler handler);
+void RunRescue();                      // the registered rescue, at most once a run
+// Where the program waits: after a SIGTERM or SIGHUP, the rescue, then the death by that signal.
+void ActOnEndSignal();

@@ -4,12 +4,15 @@
 
 #include <dlfcn.h>
 
+#include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <string>
 
 #include "platform/backend.h"
 #include "platform/font.h"
 #include "platform/graph.h"
+#include "platform/platform.h"
 
 // SDL is loaded when the window opens, so the script mode never maps the display libraries.
 #define ZERIK_SDL_CALLS(F) F(CreateRenderer) F(CreateTexture) F(CreateWindow) F(DestroyRenderer) \
@@ -283,6 +286,26 @@ static void WindowClose() {
   Sdl.Quit();
 }
 
+// Xlib's handler for a lost display connection; Xlib ends the program when it returns.
+typedef int (*DisplayLossHandler)(void* display);
+typedef DisplayLossHandler (*SetDisplayLossHandlerCall)(DisplayLossHandler handler);
+
+static int OnDisplayLost(void*) {
+  fprintf(stderr, "zerik: the connection to the display was lost\n");
+  RunRescue();
+  exit(1);
+}
+
+// Takes over Xlib's handler on the X library SDL loaded; another video driver needs none.
+static void CatchDisplayLoss() {
+  void* x11 = dlopen("libX11.so.6", RTLD_NOW | RTLD_NOLOAD);
+  if (!x11) return;
+  SetDisplayLossHandlerCall set =
+      reinterpret_cast<SetDisplayLossHandlerCall>(dlsym(x11, "XSetIOErrorHandler"));
+  if (set) set(OnDisplayLost);
+  dlclose(x11);
+}
+
 static bool Fail(std::string* error, const std::string& reason) {
   if (error) *error = reason;
   WindowClose();
@@ -322,16 +345,18 @@ static bool WindowOpen(std::string* error) {
   if (!Renderer) return Fail(error, std::string("no renderer: ") + Sdl.GetError());
   if (!EnsureTexture(640, 400)) return Fail(error, std::string("no renderer: ") + Sdl.GetError());
   Sdl.StartTextInput();
+  if (strcmp(driver, "x11") == 0) CatchDisplayLoss();
   ButtonMask = 0;
   LastWasWindowClose = false;
   return true;
 }
 
-// Shows the frame, then sleeps in SDL until input arrives, waking four times a second for SIGINT.
+// Shows the frame, then sleeps in SDL until input arrives, waking four times a second for signals.
 static bool WindowPump() {
   WindowPresent();
   PushedInPump = 0;
   for (;;) {
+    ActOnEndSignal();
     if (BreakSignalled) {
       BreakSignalled = 0;
       QueueNew(EventBreak, 0, 0, 0);

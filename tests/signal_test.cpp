@@ -1,0 +1,583 @@
+// Signals and lost outputs through the real program: termination signals and a lost display
+// keep an unsaved drawing in a file of its own, the command interpreter owns Ctrl-C and
+// Ctrl-\ while it runs, and a standard output nobody reads is only a failed write.
+#include <dirent.h>
+#include <fcntl.h>
+#include <grp.h>
+#include <signal.h>
+#include <sys/mount.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include <cctype>
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "tests/question_box.h"
+#include "tests/support.h"
+#include "tests/xvfb_support.h"
+
+namespace {
+
+const std::string Start = "key Enter\n";
+const std::string H = VgaHeader;
+// A segment and a text with Cyrillic letters: both kinds of record, bytes beyond ASCII.
+const std::string Drawing =
+    Drag(400, 100, 800, 600) + MenuClick(5) + "click 1200 1000\ntype Жук 7\nkey Enter\n";
+
+// The folders of one run: the program's working folder, HOME, and the test's own notes
+// (script, output, the interpreter and its marker files), all reachable by another user.
+struct Folders {
+  std::string root, work, home, marks;
+};
+
+Folders MakeFolders() {
+  Folders f;
+  f.root = MakeTempDir();
+  chmod(f.root.c_str(), 0755);
+  f.work = f.root + "/work";
+  f.home = f.root + "/home";
+  f.marks = f.root + "/marks";
+  mkdir(f.work.c_str(), 0755);
+  mkdir(f.home.c_str(), 0755);
+  mkdir(f.marks.c_str(), 0777);
+  chmod(f.marks.c_str(), 0777);
+  return f;
+}
+
+void RemoveFolders(const Folders& f) {
+  RemoveTree(f.work);
+  RemoveTree(f.home);
+  RemoveTree(f.marks);
+  rmdir(f.root.c_str());
+}
+
+// Plain files a folder holds, apart from hidden ones and scripts.
+std::set<std::string> FilesIn(const std::string& dir) {
+  std::set<std::string> names;
+  DIR* d = opendir(dir.c_str());
+  if (!d) return names;
+  while (dirent* e = readdir(d)) {
+    std::string n = e->d_name;
+    if (n[0] != '.') names.insert(n);
+  }
+  closedir(d);
+  return names;
+}
+
+// An interpreter that notes that it runs, then waits until the test writes "go" or the
+// editor is gone; it records the signal masks it hands to its commands first.
+std::string WaitingInterpreter(const Folders& f) {
+  std::string path = f.marks + "/interpreter.sh";
+  WriteFileBytes(path, "#!/bin/sh\n"
+                       "grep -E '^Sig(Ign|Blk):' /proc/self/status > \"" + f.marks + "/masks.txt\"\n"
+                       "echo run >> \"" + f.marks + "/started\"\n"
+                       "while [ ! -e \"" + f.marks + "/go\" ] && kill -0 $PPID 2>/dev/null; do\n"
+                       "  sleep 0.02\n"
+                       "done\n");
+  chmod(path.c_str(), 0755);
+  return path;
+}
+
+struct Launch {
+  std::vector<std::string> env;  // "NAME=value"; "NAME=" unsets
+  int uid = -1;                  // another user to run as, -1: the test's own
+  int stdoutFd = -1;             // standard output: this descriptor, -1 a file in marks
+  std::vector<int> ignored;      // signals ignored when the program starts
+};
+
+// Starts `zerik --script` in f.work, in a process group of its own, without core files.
+pid_t StartZerik(const Folders& f, const std::string& script, const Launch& how) {
+  std::string scriptPath = f.marks + "/session.zs";
+  WriteFileBytes(scriptPath, script);
+  std::string program = ZERIK_BINARY;
+  if (how.uid >= 0) {
+    // Another user may not reach the build tree.
+    program = f.marks + "/zerik";
+    WriteFileBytes(program, ReadFileBytes(ZERIK_BINARY));
+    chmod(program.c_str(), 0755);
+  }
+  std::string out = f.marks + "/stdout", err = f.marks + "/stderr";
+  pid_t pid = fork();
+  if (pid == 0) {
+    setpgid(0, 0);
+    struct rlimit none = {0, 0};
+    setrlimit(RLIMIT_CORE, &none);
+    if (chdir(f.work.c_str()) != 0) _exit(127);
+    int in = open("/dev/null", O_RDONLY);
+    int e = open(err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0666);
+    dup2(in, 0);
+    dup2(e, 2);
+    if (how.stdoutFd == -1) {
+      int o = open(out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0666);
+      dup2(o, 1);
+      close(o);
+    } else {
+      dup2(how.stdoutFd, 1);
+      close(how.stdoutFd);
+    }
+    close(in);
+    close(e);
+    for (int sig : how.ignored) signal(sig, SIG_IGN);
+    setenv("HOME", f.home.c_str(), 1);
+    for (const std::string& kv : how.env) {
+      size_t eq = kv.find('=');
+      std::string name = kv.substr(0, eq), value = kv.substr(eq + 1);
+      if (value.empty()) unsetenv(name.c_str());
+      else setenv(name.c_str(), value.c_str(), 1);
+    }
+    if (how.uid >= 0) {
+      gid_t gid = static_cast<gid_t>(how.uid);
+      if (setgroups(0, nullptr) != 0 || setgid(gid) != 0 || setuid(static_cast<uid_t>(how.uid)) != 0)
+        _exit(126);
+    }
+    execl(program.c_str(), program.c_str(), "--script", scriptPath.c_str(),
+          static_cast<char*>(nullptr));
+    _exit(127);
+  }
+  return pid;
+}
+
+// The raw wait status, or -1 when the program still ran after the time (it is then killed).
+int WaitStatus(pid_t pid, int seconds) {
+  for (int i = 0; i < seconds * 200; ++i) {
+    int status = 0;
+    if (waitpid(pid, &status, WNOHANG) == pid) return status;
+    usleep(5000);
+  }
+  kill(pid, SIGKILL);
+  waitpid(pid, nullptr, 0);
+  return -1;
+}
+
+// Waits until the interpreter has noted its start; false when the program ended first.
+bool WaitForInterpreter(const Folders& f, pid_t pid) {
+  for (int i = 0; i < 2000; ++i) {
+    if (FileExists(f.marks + "/started")) return true;
+    if (!Alive(pid)) return false;
+    usleep(5000);
+  }
+  return false;
+}
+
+std::string Describe(int status) {
+  if (status == -1) return "still running";
+  if (WIFEXITED(status)) return "exit status " + std::to_string(WEXITSTATUS(status));
+  if (WIFSIGNALED(status)) return std::string("killed by ") + strsignal(WTERMSIG(status));
+  return "status " + std::to_string(status);
+}
+
+std::string RescueName(pid_t pid) { return "zerik-rescue-" + std::to_string(pid) + ".plt"; }
+
+// The bytes the command Запись writes for the drawing the script prefix makes.
+std::string NormalSave(const std::string& prefix) {
+  RunResult r = RunZerik(Start + prefix + WriteCommand("normal.plt") + ExitCommand());
+  EXPECT_EQ(r.status, 0) << r.err;
+  return ReadFileBytes(r.dir + "/normal.plt");
+}
+
+TEST(Rescue, NormalSaveOfTheDrawingHoldsBothRecords) {
+  // The reference the rescue files are compared with: header, segment, text.
+  EXPECT_EQ(NormalSave(Drawing), H + Crlf("LT;PU;PA400,100;PD;PA800,600;\nPU;PA1200,1000;LB") +
+                                     Cp866("Жук 7") + "\x03;\r\n");
+}
+
+struct EndCase {
+  const char* name;
+  std::string state;   // script after the start that leaves the drawing as the case needs
+  bool rescued;        // whether a rescue file must appear
+};
+
+struct EndSignalCase {
+  int sig;
+  EndCase drawing;
+};
+
+void PrintTo(const EndSignalCase& c, std::ostream* os) {
+  *os << strsignal(c.sig) << " with " << c.drawing.name;
+}
+
+class EndSignalTest : public ::testing::TestWithParam<EndSignalCase> {};
+
+// The signal comes while the program waits for the command interpreter of Выход в ДОС.
+TEST_P(EndSignalTest, ModifiedDrawingIsRescuedThenTheSignalEndsTheProgram) {
+  const EndSignalCase& c = GetParam();
+  Folders f = MakeFolders();
+  WriteFileBytes(f.work + "/in.plt", NormalSave(Drawing));
+  Launch how;
+  how.env = {"COMSPEC=" + WaitingInterpreter(f)};
+  pid_t pid = StartZerik(f, Start + c.drawing.state + MenuClick(4), how);
+  ASSERT_GT(pid, 0);
+  ASSERT_TRUE(WaitForInterpreter(f, pid)) << ReadFileBytes(f.marks + "/stderr");
+  kill(pid, c.sig);
+  int status = WaitStatus(pid, 20);
+  WriteFileBytes(f.marks + "/go", "");
+  std::string err = ReadFileBytes(f.marks + "/stderr");
+  EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == c.sig) << Describe(status) << "\n" << err;
+  std::set<std::string> files = FilesIn(f.work);
+  files.erase("in.plt");
+  files.erase("s.plt");
+  std::string rescue = f.work + "/" + RescueName(pid);
+  if (c.drawing.rescued) {
+    EXPECT_EQ(files, std::set<std::string>{RescueName(pid)});
+    EXPECT_EQ(ReadFileBytes(rescue), NormalSave(c.drawing.state));
+    EXPECT_EQ(err, "zerik: the unsaved drawing was written to " + rescue + "\n");
+  } else {
+    EXPECT_TRUE(files.empty()) << *files.begin();
+    EXPECT_EQ(err, "");
+  }
+  EXPECT_TRUE(FilesIn(f.home).empty());
+  RemoveFolders(f);
+}
+
+const EndCase EndCases[] = {
+    {"a modified drawing", Drawing, true},
+    {"a drawing changed after saving", Drawing + WriteCommand("s.plt") + Drag(1000, 200, 1500, 1300),
+     true},
+    {"a drawing just saved", Drawing + WriteCommand("s.plt"), false},
+    {"a drawing just read", ReadCommand("in.plt"), false},
+    {"an erased drawing", Drawing + MenuClick(2) + "key n\n", false},
+    {"an empty drawing", "", false},
+};
+
+std::vector<EndSignalCase> EndSignalCases() {
+  std::vector<EndSignalCase> cases;
+  for (int sig : {SIGTERM, SIGHUP})
+    for (const EndCase& d : EndCases) cases.push_back({sig, d});
+  return cases;
+}
+
+INSTANTIATE_TEST_SUITE_P(Signals, EndSignalTest, ::testing::ValuesIn(EndSignalCases()),
+                         [](const ::testing::TestParamInfo<EndSignalCase>& param) {
+                           std::string name = std::string(param.param.sig == SIGTERM ? "Term" : "Hup") +
+                                              "_" + param.param.drawing.name;
+                           for (char& ch : name)
+                             if (!isalnum(static_cast<unsigned char>(ch))) ch = '_';
+                           return name;
+                         });
+
+struct FallbackCase {
+  const char* name;
+  int uid;              // -1: the test's own user, with the working folder made read-only
+  bool homeWritable;
+};
+
+void PrintTo(const FallbackCase& c, std::ostream* os) { *os << c.name; }
+
+class RescueFallbackTest : public ::testing::TestWithParam<FallbackCase> {};
+
+TEST_P(RescueFallbackTest, UnwritableWorkingFolderSendsTheFileHome) {
+  const FallbackCase& c = GetParam();
+  if (geteuid() != 0) GTEST_SKIP() << "needs root to run as another user or to mount";
+  Folders f = MakeFolders();
+  bool mounted = false;
+  if (c.uid < 0) {
+    if (mount("tmpfs", f.work.c_str(), "tmpfs", 0, "size=1m,mode=0755") != 0) {
+      std::string why = strerror(errno);
+      RemoveFolders(f);
+      GTEST_SKIP() << "cannot mount a tmpfs here: " << why;
+    }
+    mounted = true;
+  }
+  if (c.homeWritable && c.uid >= 0) {
+    ASSERT_EQ(chown(f.home.c_str(), static_cast<uid_t>(c.uid), static_cast<gid_t>(c.uid)), 0);
+  }
+  if (!c.homeWritable) chmod(f.home.c_str(), 0555);
+  Launch how;
+  how.uid = c.uid;
+  how.env = {"COMSPEC=" + WaitingInterpreter(f)};
+  pid_t pid = StartZerik(f, Start + Drawing + MenuClick(4), how);
+  ASSERT_GT(pid, 0);
+  bool running = WaitForInterpreter(f, pid);
+  // Root writes anywhere a permission allows: only a read-only file system stops it.
+  if (mounted && running) {
+    EXPECT_EQ(mount(nullptr, f.work.c_str(), nullptr, MS_REMOUNT | MS_RDONLY, nullptr), 0)
+        << strerror(errno);
+  }
+  kill(pid, SIGTERM);
+  int status = WaitStatus(pid, 20);
+  WriteFileBytes(f.marks + "/go", "");
+  std::string err = ReadFileBytes(f.marks + "/stderr");
+  EXPECT_TRUE(running) << err;
+  EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGTERM) << Describe(status) << "\n" << err;
+  EXPECT_TRUE(FilesIn(f.work).empty()) << *FilesIn(f.work).begin();
+  std::string home = f.home + "/" + RescueName(pid);
+  if (c.homeWritable) {
+    EXPECT_EQ(FilesIn(f.home), std::set<std::string>{RescueName(pid)});
+    EXPECT_EQ(ReadFileBytes(home), NormalSave(Drawing));
+    EXPECT_EQ(err, "zerik: the unsaved drawing was written to " + home + "\n");
+  } else {
+    EXPECT_TRUE(FilesIn(f.home).empty());
+    EXPECT_NE(err.find("zerik: the unsaved drawing is lost"), std::string::npos) << err;
+    EXPECT_NE(err.find(f.work + "/" + RescueName(pid)), std::string::npos) << err;
+    EXPECT_NE(err.find(home), std::string::npos) << err;
+  }
+  if (mounted) umount2(f.work.c_str(), MNT_DETACH);
+  RemoveFolders(f);
+}
+
+INSTANTIATE_TEST_SUITE_P(Folders, RescueFallbackTest,
+                         ::testing::Values(FallbackCase{"NobodyInAFolderNotTheirs", 65534, true},
+                                           FallbackCase{"FolderReadOnlyAfterStart", -1, true},
+                                           FallbackCase{"NeitherFolderWritable", 65534, false}),
+                         [](const ::testing::TestParamInfo<FallbackCase>& param) {
+                           return std::string(param.param.name);
+                         });
+
+struct KeyboardSignalCase {
+  int sig;
+  bool toGroup;  // to the whole process group, as the terminal sends it, instead of the editor alone
+};
+
+void PrintTo(const KeyboardSignalCase& c, std::ostream* os) {
+  *os << strsignal(c.sig) << (c.toGroup ? " to the process group" : " to the editor");
+}
+
+class InterpreterSignalTest : public ::testing::TestWithParam<KeyboardSignalCase> {};
+
+// Ctrl-C and Ctrl-\ while the interpreter runs are its own; the editor and its drawing survive.
+TEST_P(InterpreterSignalTest, EditorSurvivesWithItsDrawing) {
+  const KeyboardSignalCase& c = GetParam();
+  Folders f = MakeFolders();
+  Launch how;
+  how.env = {"COMSPEC=" + WaitingInterpreter(f)};
+  pid_t pid = StartZerik(f, Start + Drawing + MenuClick(4) + WriteCommand("k.plt") + ExitCommand(), how);
+  ASSERT_GT(pid, 0);
+  ASSERT_TRUE(WaitForInterpreter(f, pid)) << ReadFileBytes(f.marks + "/stderr");
+  if (c.toGroup) killpg(pid, c.sig);
+  else kill(pid, c.sig);
+  WriteFileBytes(f.marks + "/go", "");
+  int status = WaitStatus(pid, 20);
+  std::string err = ReadFileBytes(f.marks + "/stderr");
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << Describe(status) << "\n" << err;
+  EXPECT_EQ(ReadFileBytes(f.work + "/k.plt"), NormalSave(Drawing));
+  EXPECT_EQ(FilesIn(f.work), std::set<std::string>{"k.plt"});
+  RemoveFolders(f);
+}
+
+INSTANTIATE_TEST_SUITE_P(Keys, InterpreterSignalTest,
+                         ::testing::Values(KeyboardSignalCase{SIGINT, false},
+                                           KeyboardSignalCase{SIGQUIT, false},
+                                           KeyboardSignalCase{SIGINT, true},
+                                           KeyboardSignalCase{SIGQUIT, true}),
+                         [](const ::testing::TestParamInfo<KeyboardSignalCase>& param) {
+                           return std::string(param.param.sig == SIGINT ? "Int" : "Quit") +
+                                  (param.param.toGroup ? "ToGroup" : "ToEditor");
+                         });
+
+// Bit of a signal in the hexadecimal masks of /proc/PID/status.
+bool MaskHas(const std::string& masks, const std::string& field, int sig) {
+  size_t at = masks.find(field + ":");
+  if (at == std::string::npos) return true;
+  unsigned long long mask = strtoull(masks.c_str() + at + field.size() + 1, nullptr, 16);
+  return (mask >> (sig - 1)) & 1;
+}
+
+// Whatever the editor ignores or blocks, the interpreter starts with the defaults.
+TEST(Interpreter, StartsWithDefaultSignals) {
+  const std::vector<std::vector<int>> starts = {{}, {SIGINT, SIGQUIT, SIGPIPE, SIGCHLD}};
+  for (const std::vector<int>& ignored : starts) {
+    SCOPED_TRACE(ignored.empty() ? "nothing ignored at start" : "INT, QUIT, PIPE, CHLD ignored at start");
+    Folders f = MakeFolders();
+    WriteFileBytes(f.marks + "/go", "");
+    Launch how;
+    how.env = {"COMSPEC=" + WaitingInterpreter(f)};
+    how.ignored = ignored;
+    pid_t pid = StartZerik(f, Start + Drawing + MenuClick(4) + WriteCommand("k.plt") + ExitCommand(), how);
+    ASSERT_GT(pid, 0);
+    int status = WaitStatus(pid, 20);
+    std::string err = ReadFileBytes(f.marks + "/stderr");
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << Describe(status) << "\n" << err;
+    std::string masks = ReadFileBytes(f.marks + "/masks.txt");
+    ASSERT_NE(masks.find("SigBlk:"), std::string::npos) << masks;
+    for (int sig : {SIGHUP, SIGINT, SIGQUIT, SIGPIPE, SIGTERM, SIGCHLD}) {
+      EXPECT_FALSE(MaskHas(masks, "SigIgn", sig)) << strsignal(sig) << " ignored\n" << masks;
+      EXPECT_FALSE(MaskHas(masks, "SigBlk", sig)) << strsignal(sig) << " blocked\n" << masks;
+    }
+    EXPECT_EQ(ReadFileBytes(f.work + "/k.plt"), NormalSave(Drawing));
+    RemoveFolders(f);
+  }
+}
+
+enum OutputKind { ReaderGoneAtStart, ReaderLeavesAfterOneByte };
+
+struct OutputCase {
+  const char* name;
+  OutputKind kind;
+};
+
+void PrintTo(const OutputCase& c, std::ostream* os) { *os << c.name; }
+
+class LostOutputTest : public ::testing::TestWithParam<OutputCase> {};
+
+// As `zerik --script s | head -c 1`: writing the text screen fails, the work goes on.
+TEST_P(LostOutputTest, SessionEndsNormallyWithTheFileComplete) {
+  const OutputCase& c = GetParam();
+  Folders f = MakeFolders();
+  Launch how;
+  how.env = {"COMSPEC=" + WaitingInterpreter(f)};
+  int pipeEnds[2] = {-1, -1};
+  // Neither end may stay open in the program but the one it writes to.
+  ASSERT_EQ(pipe2(pipeEnds, O_CLOEXEC), 0);
+  how.stdoutFd = pipeEnds[1];
+  if (c.kind == ReaderGoneAtStart) {
+    close(pipeEnds[0]);
+    WriteFileBytes(f.marks + "/go", "");
+  }
+  // The second shell's message comes after the reader has certainly left.
+  pid_t pid = StartZerik(f, Start + Drawing + MenuClick(4) + MenuClick(4) + WriteCommand("k.plt") +
+                                ExitCommand(),
+                         how);
+  ASSERT_GT(pid, 0);
+  close(pipeEnds[1]);
+  if (c.kind == ReaderLeavesAfterOneByte) {
+    char byte = 0;
+    EXPECT_EQ(read(pipeEnds[0], &byte, 1), 1);
+    close(pipeEnds[0]);
+    EXPECT_TRUE(WaitForInterpreter(f, pid));
+    WriteFileBytes(f.marks + "/go", "");
+  }
+  int status = WaitStatus(pid, 20);
+  std::string err = ReadFileBytes(f.marks + "/stderr");
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << Describe(status) << "\n" << err;
+  EXPECT_EQ(ReadFileBytes(f.marks + "/started"), "run\nrun\n");
+  EXPECT_EQ(ReadFileBytes(f.work + "/k.plt"), NormalSave(Drawing));
+  EXPECT_EQ(FilesIn(f.work), std::set<std::string>{"k.plt"});
+  RemoveFolders(f);
+}
+
+INSTANTIATE_TEST_SUITE_P(Outputs, LostOutputTest,
+                         ::testing::Values(OutputCase{"ReaderGoneAtStart", ReaderGoneAtStart},
+                                           OutputCase{"ReaderLeavesAfterOneByte", ReaderLeavesAfterOneByte}),
+                         [](const ::testing::TestParamInfo<OutputCase>& param) {
+                           return std::string(param.param.name);
+                         });
+
+enum WindowEnd { ServerGone, TermSignal, HangupSignal };
+
+struct WindowEndCase {
+  const char* name;
+  WindowEnd end;
+  int status;  // exit status, or 128 + signal
+};
+
+void PrintTo(const WindowEndCase& c, std::ostream* os) { *os << c.name; }
+
+class WindowTestBase : public XvfbTest {
+ protected:
+  // Takes screenshots until the graphics frame shows, for up to 10 s.
+  bool WaitForGraphics() {
+    Shot shot;
+    for (int i = 0; i < 50; ++i) {
+      if (Screenshot(&shot) && shot.White(99, 100) && shot.White(0, 240) && shot.White(639, 240) &&
+          shot.White(320, 0) && shot.White(320, 479))
+        return true;
+      usleep(200000);
+    }
+    return false;
+  }
+
+  static int StatusLineLit(const Shot& shot) {
+    int lit = 0;
+    for (int y = 466; y <= 478; ++y)
+      for (int x = 512; x <= 634; ++x) lit += shot.White(x, y);
+    return lit;
+  }
+};
+
+class WindowEndTest : public WindowTestBase, public ::testing::WithParamInterface<WindowEndCase> {};
+
+// A segment drawn in the window, then the X server goes away or a signal comes while it waits.
+TEST_P(WindowEndTest, DrawingIsRescuedFromTheWindow) {
+  const WindowEndCase& c = GetParam();
+  ASSERT_NO_FATAL_FAILURE(StartZerik());
+  ASSERT_NO_FATAL_FAILURE(WaitForHelpText());
+  ASSERT_NO_FATAL_FAILURE(Key("space"));
+  ASSERT_TRUE(WaitForGraphics()) << "the graphics screen did not show" << Log();
+  Shot shot;
+  ASSERT_EQ(Tool({"xdotool", "mousemove", "--window", window, "300", "200"}), 0);
+  ASSERT_EQ(Tool({"xdotool", "mousedown", "1"}), 0);
+  ASSERT_EQ(Tool({"xdotool", "mousemove", "--window", window, "400", "250"}), 0);
+  ASSERT_EQ(Tool({"xdotool", "mousemove", "--window", window, "500", "300"}), 0);
+  ASSERT_EQ(Tool({"xdotool", "mouseup", "1"}), 0);
+  // The coordinate readout comes after the segment is stored: once it shows, the drawing is changed.
+  ASSERT_EQ(Tool({"xdotool", "mousemove", "--window", window, "50", "120", "click", "1"}), 0);
+  ASSERT_EQ(Tool({"xdotool", "mousemove", "--window", window, "400", "350"}), 0);
+  bool readout = false;
+  for (int i = 0; i < 50 && !readout; ++i) {
+    readout = Screenshot(&shot) && StatusLineLit(shot) > 0;
+    if (!readout) usleep(200000);
+  }
+  ASSERT_TRUE(readout) << "the coordinate readout did not show" << Log();
+  pid_t pid = zerik;
+  if (c.end == ServerGone) Stop(&xvfb, SIGKILL);
+  else kill(zerik, c.end == TermSignal ? SIGTERM : SIGHUP);
+  EXPECT_EQ(WaitExit(20), c.status) << Log();
+  std::string path = dir + "/" + RescueName(pid);
+  std::string saved = ReadFileBytes(path);
+  // One segment from about (300, 200) to (500, 300) on the screen, in drawing units.
+  ASSERT_EQ(saved.compare(0, H.size(), H), 0) << saved;
+  std::string record = saved.substr(H.size());
+  int x1 = 0, y1 = 0, x2 = 0, y2 = 0;
+  ASSERT_EQ(sscanf(record.c_str(), "LT;PU;PA%d,%d;PD;PA%d,%d;\r\n", &x1, &y1, &x2, &y2), 4) << record;
+  EXPECT_EQ(record, "LT;PU;PA" + std::to_string(x1) + "," + std::to_string(y1) + ";PD;PA" +
+                        std::to_string(x2) + "," + std::to_string(y2) + ";\r\n");
+  EXPECT_NEAR(x1, 300 * 2000 / 639, 8);
+  EXPECT_NEAR(x2, 500 * 2000 / 639, 8);
+  EXPECT_NEAR(y1, (479 - 200) * 1500 / 479, 8);
+  EXPECT_NEAR(y2, (479 - 300) * 1500 / 479, 8);
+  EXPECT_NE(ReadFileBytes(dir + "/zerik.err").find("zerik: the unsaved drawing was written to " + path + "\n"),
+            std::string::npos)
+      << Log();
+}
+
+INSTANTIATE_TEST_SUITE_P(Ends, WindowEndTest,
+                         ::testing::Values(WindowEndCase{"ServerGone", ServerGone, 1},
+                                           WindowEndCase{"Sigterm", TermSignal, 128 + SIGTERM},
+                                           WindowEndCase{"Sighup", HangupSignal, 128 + SIGHUP}),
+                         [](const ::testing::TestParamInfo<WindowEndCase>& param) {
+                           return std::string(param.param.name);
+                         });
+
+class WindowOutputTest : public WindowTestBase {};
+
+// A file the program opens must not become its standard output: the display connection did.
+TEST_F(WindowOutputTest, ClosedStandardOutputLeavesTheDisplayAlone) {
+  zerik = Spawn(dir, {"/bin/sh", "-c", "exec \"$0\" >&-", ZERIK_BINARY},
+                {"DISPLAY=" + Display(), "ZERIK_ADAPTER=vga", "SDL_VIDEODRIVER=", "ZERIK_MOUSE="},
+                dir + "/zerik.out", dir + "/zerik.err");
+  ASSERT_GT(zerik, 0);
+  for (int i = 0; i < 200 && window.empty(); ++i) {
+    ASSERT_TRUE(Alive(zerik)) << "the program ended instead of opening its window" << Log();
+    std::string out;
+    Tool({"xdotool", "search", "--onlyvisible", "--name", "^ZERIK$"}, &out);
+    window = out.substr(0, out.find('\n'));
+    if (window.empty()) usleep(100000);
+  }
+  ASSERT_FALSE(window.empty()) << "no window named ZERIK appeared within 20 s" << Log();
+  // The help text shows in the top rows of the text screen.
+  Shot shot;
+  int helpLit = 0;
+  for (int i = 0; i < 50 && helpLit < 200; ++i) {
+    helpLit = 0;
+    if (Screenshot(&shot))
+      for (int y = 0; y < 19; ++y)
+        for (int x = 0; x < 480; ++x) helpLit += shot.White(x, y);
+    if (helpLit < 200) usleep(200000);
+  }
+  ASSERT_GE(helpLit, 200) << "no help text in the window" << Log();
+  ASSERT_NO_FATAL_FAILURE(Key("space"));
+  EXPECT_TRUE(WaitForGraphics()) << "the graphics screen did not show" << Log();
+  EXPECT_TRUE(Alive(zerik)) << Log();
+}
+
+}  // namespace
