@@ -1,6 +1,7 @@
 // Arbitrary bytes as the drawing file: opened as a text-mode stream, read into the tables and
-// drawn, then the tables are checked against the reading rules. A file whose first byte is '#'
-// is read into nearly full tables, so the full-table paths are taken too.
+// drawn, then the tables and the reader's word on whether it took the whole file are checked
+// against the reading rules. A file whose first byte is '#' is read into nearly full tables,
+// so the full-table paths are taken too.
 #include <sys/mman.h>
 #include <unistd.h>
 
@@ -67,11 +68,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
 
   FILE* file = DosOpen(InputName, "r");
   if (!file) abort();
-  ReadHpglStream(file);
+  int whole = ReadHpglStream(file);
   fclose(file);
 
   std::string raw(reinterpret_cast<const char*>(data), size);
   ModelRead want = ModelReadFile(raw, segmentsBefore, stringsBefore);
+  if (whole != (want.whole ? 1 : 0))
+    Fail(whole ? "reading taken as whole" : "reading taken as partial",
+         static_cast<int>(want.segments.size() + want.texts.size()));
   if (SegmentCount != segmentsBefore + static_cast<int>(want.segments.size())) Fail("segment count", SegmentCount);
   for (size_t i = 0; i < want.segments.size(); ++i) {
     const Segment& s = SegmentTable[segmentsBefore + i];

@@ -19,6 +19,7 @@ struct ModelRead {
   std::vector<ModelText> texts;        // stored, in table order
   int refusedSegments = 0;             // offered to a full segment table
   int refusedTexts = 0;                // offered to a full string table
+  bool whole = true;                   // the tables got everything after the header line
 };
 
 // The bytes as a text-mode stream delivers them: CR dropped, 1Ah ends the data.
@@ -89,12 +90,17 @@ inline ModelRead ModelReadFile(const std::string& raw, int segmentsBefore, int t
   ModelCursor in{data, 0};
   bool tooBig = false;
   in.SkipLine();
+  // A pattern that failed after taking any byte was a record that could not be read.
+  size_t recordStart;
   for (;;) {
     int16_t v[4];
+    recordStart = in.at;
     if (!in.Literal("LT;PU;PA") || !ModelNumber(&in, &v[0], &tooBig) || !in.Literal(",") ||
         !ModelNumber(&in, &v[1], &tooBig) || !in.Literal(";PD;PA") || !ModelNumber(&in, &v[2], &tooBig) ||
-        !in.Literal(",") || !ModelNumber(&in, &v[3], &tooBig))
+        !in.Literal(",") || !ModelNumber(&in, &v[3], &tooBig)) {
+      if (in.at != recordStart) r.whole = false;
       break;
+    }
     if (v[0] != v[2] || v[1] != v[3]) {
       if (segmentsBefore + static_cast<int>(r.segments.size()) >= 8000) {
         ++r.refusedSegments;
@@ -108,16 +114,25 @@ inline ModelRead ModelReadFile(const std::string& raw, int segmentsBefore, int t
   }
   while (!tooBig) {
     int16_t x, y;
+    recordStart = in.at;
     if (!in.Literal("PU;PA") || !ModelNumber(&in, &x, &tooBig) || !in.Literal(",") ||
-        !ModelNumber(&in, &y, &tooBig) || !in.Literal(";LB"))
+        !ModelNumber(&in, &y, &tooBig) || !in.Literal(";LB")) {
+      if (in.at != recordStart) r.whole = false;
       break;
-    std::string text;
-    for (int c = in.Get(); c != -1 && c != 3; c = in.Get())
-      if (text.size() < 100) text += static_cast<char>(c);
+    }
+    std::string label;
+    int c;
+    for (c = in.Get(); c != -1 && c != 3; c = in.Get()) label += static_cast<char>(c);
     in.SkipLine();
+    std::string text = label.substr(0, 100);
     text = text.substr(0, text.find('\0'));
+    // Only a label ended by its 03h and kept byte for byte was read whole.
+    if (c != 3 || text != label) r.whole = false;
     if (textsBefore + static_cast<int>(r.texts.size()) >= 1000) ++r.refusedTexts;
     else r.texts.push_back({x, y, text});
   }
+  if (tooBig) r.whole = false;
+  // Past the last record only blanks, tabs and line ends may be left.
+  if (r.whole && data.find_first_not_of(" \t\n", in.at) != std::string::npos) r.whole = false;
   return r;
 }

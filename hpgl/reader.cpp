@@ -14,6 +14,7 @@ static const int TextSize = 101;
 static char TextBuffer[TextSize];  // the file name while it is asked for, then each text read
 
 static int OutOfRange = 0;  // a number beyond 16 bits was met: the reading ends
+static int Taken = 0;       // literal characters of the record being matched that fitted: it had begun
 
 static void SkipLine(FILE* file) {
   int c;
@@ -23,7 +24,10 @@ static void SkipLine(FILE* file) {
 // One literal character of a pattern; a mismatch stays unread.
 static int MatchChar(FILE* file, char expected) {
   int c = getc(file);
-  if (c == static_cast<unsigned char>(expected)) return 1;
+  if (c == static_cast<unsigned char>(expected)) {
+    ++Taken;
+    return 1;
+  }
   if (c != EOF) ungetc(c, file);
   return 0;
 }
@@ -81,30 +85,47 @@ static int MatchTextStart(FILE* file, int16_t* x, int16_t* y) {
 }
 
 // The label up to its 03h or the end of the data; bytes beyond the buffer are passed over.
-static void ReadLabel(FILE* file) {
-  int n = 0, c;
-  while ((c = getc(file)) != EOF && c != 3)
+// 1 when the table gets the whole label: ended by its 03h, at most 100 bytes, no zero byte.
+static int ReadLabel(FILE* file) {
+  int n = 0, c, whole = 1;
+  while ((c = getc(file)) != EOF && c != 3) {
     if (n < TextSize - 1) TextBuffer[n++] = static_cast<char>(c);
+    else whole = 0;
+    if (c == 0) whole = 0;
+  }
   TextBuffer[n] = 0;
+  return whole && c == 3;
 }
 
-void ReadHpglStream(FILE* file) {
+// Blanks, tabs and line ends, then the end of the data: nothing was left unread.
+static int OnlyBlanksLeft(FILE* file) {
+  int c;
+  do c = getc(file); while (c == ' ' || c == '\t' || c == '\n');
+  return c == EOF;
+}
+
+int ReadHpglStream(FILE* file) {
   OutOfRange = 0;
+  int whole = 1;
   SkipLine(file);
   setwritemode(COPY_PUT);
   int16_t v[4];
-  while (MatchSegment(file, v) == 4) {
+  for (Taken = 0; MatchSegment(file, v) == 4; Taken = 0) {
     AddAndDrawSegment(v[0], v[1], v[2], v[3]);
     SkipLine(file);
   }
+  // A line that began like a segment but could not be read is lost, even when texts follow.
+  if (Taken > 0) whole = 0;
   setwritemode(XOR_PUT);
   int16_t x, y;
-  while (!OutOfRange && MatchTextStart(file, &x, &y)) {
-    ReadLabel(file);
+  for (Taken = 0; !OutOfRange && MatchTextStart(file, &x, &y); Taken = 0) {
+    if (!ReadLabel(file)) whole = 0;
     SkipLine(file);
     AddString(x, y, TextBuffer);
     outtextxy(UnitToPixelX(x), UnitToPixelY(y), TextBuffer);
   }
+  if (Taken > 0 || OutOfRange || !OnlyBlanksLeft(file) || ferror(file)) whole = 0;
+  return whole;
 }
 
 void ReadHpglFile() {
@@ -115,7 +136,9 @@ void ReadHpglFile() {
     return;
   }
   WasEmpty = SegmentCount == 0 && StringCount == 0;
-  ReadHpglStream(file);
+  int whole = ReadHpglStream(file);
   fclose(file);
-  if (WasEmpty) Modified = 0;
+  // A drawing that holds only part of the file must not pass for the file itself.
+  if (!whole) ShowStatus(CP866(" Файл прочитан не полностью."));
+  else if (WasEmpty) Modified = 0;
 }

@@ -6,4 +6,6 @@ extern int WasEmpty;  // the drawing was empty when the reading began
 
 void ReadHpglFile();
 // Reads the records of an open stream into the tables, drawing them; the header line is skipped.
-void ReadHpglStream(FILE* file);
+// 1 when the tables got everything after the header; 0 when the reading stopped at a record it
+// could not read before the end of the data, or a text was cut or ran into the end.
+int ReadHpglStream(FILE* file);

@@ -186,7 +186,7 @@ bool LoadScriptText(const std::string& text, std::string* error) {
 static const size_t MaxScriptBytes = 64u << 20;
 
 bool LoadScriptFile(const char* path, std::string* error) {
-  *error = std::string("cannot read the script ") + path;
+  *error = "cannot read the script";
   int fd = open(path, O_RDONLY | O_CLOEXEC);
   if (fd < 0) return false;
   // A file or a pipe holds a script; a directory or a device does not.

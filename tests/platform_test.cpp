@@ -115,19 +115,22 @@ TEST(Script, UnreadableLineEndsWithStatusTwoBeforeAnythingRuns) {
 }
 
 TEST(Script, MissingScriptFileIsStatusTwo) {
-  RunResult r = RunZerik("");
+  // RunZerik always hands over a script file that exists, so the program is started by hand.
   std::string dir = MakeTempDir();
   pid_t pid = fork();
+  ASSERT_GE(pid, 0);
   if (pid == 0) {
-    freopen("/dev/null", "w", stdout);
-    freopen("/dev/null", "w", stderr);
+    if (!freopen((dir + "/out").c_str(), "w", stdout) || !freopen((dir + "/err").c_str(), "w", stderr)) _exit(126);
     execl(ZERIK_BINARY, ZERIK_BINARY, "--script", "/nonexistent/script", static_cast<char*>(nullptr));
     _exit(127);
   }
   int status = 0;
-  waitpid(pid, &status, 0);
-  EXPECT_TRUE(WIFEXITED(status));
+  ASSERT_EQ(waitpid(pid, &status, 0), pid);
+  ASSERT_TRUE(WIFEXITED(status));
   EXPECT_EQ(WEXITSTATUS(status), 2);
+  std::string err = ReadFileBytes(dir + "/err");
+  EXPECT_NE(err.find("/nonexistent/script"), std::string::npos) << err;
+  EXPECT_EQ(ReadFileBytes(dir + "/out"), "") << "the help screen must not have been shown";
 }
 
 // The mouse read on the calls themselves, each in a fresh process.
@@ -152,8 +155,9 @@ TEST(Script, MissingScriptFileIsStatusTwo) {
   StartHeadless("type q\nmouse 500 500\n");
   int16_t x = 7, y = 7, b = 0;
   int16_t first = MouseRead(&x, &y, &b);
+  int xAfterKey = x, yAfterKey = y;
   int16_t second = MouseRead(&x, &y, &b);
-  fprintf(stderr, "first=%d x=%d second=%d x=%d y=%d\n", first, 7, second, x, y);
+  fprintf(stderr, "first=%d x=%d y=%d second=%d x=%d y=%d\n", first, xAfterKey, yAfterKey, second, x, y);
   exit(0);
 }
 
@@ -193,7 +197,7 @@ TEST(MouseReadCalls, FirstPollReportsAtOnce) {
 
 TEST(MouseReadCalls, AKeyIsServedBeforeTheMouse) {
   EXPECT_EXIT(Child2(),      ::testing::ExitedWithCode(0), "moved 500");
-  EXPECT_EXIT(Child3(),      ::testing::ExitedWithCode(0), "first=113 x=7 second=-1 x=500 y=500");
+  EXPECT_EXIT(Child3(),      ::testing::ExitedWithCode(0), "first=113 x=7 y=7 second=-1 x=500 y=500");
 }
 
 TEST(MouseReadCalls, ButtonChangeWithoutMovementIsAnEvent) {
