@@ -3,6 +3,7 @@
 
 #include "platform/cp866.h"
 #include "platform/dos.h"
+#include "platform/exitstatus.h"
 #include "platform/graph.h"
 #include "platform/startgraph.h"
 
@@ -53,6 +54,12 @@ void StartGraphics() {
 void StopGraphics() {
   closegraph();
   RemoveBreakWatchdog();
+}
+
+void FatalExit(const char* message) {
+  StopGraphics();
+  TextWrite(message);
+  exit(ExitFailure);
 }
 
 void InstallBreakWatchdog() {

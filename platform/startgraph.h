@@ -10,6 +10,8 @@ extern int16_t WatchdogInstalled;      // 1 while BreakWatchdog is the keyboard 
 
 void StartGraphics();                  // ends the program itself when graphics fail
 void StopGraphics();
+// Graphics shut down, the message on the text screen without a line end, exit status 1.
+[[noreturn]] void FatalExit(const char* message);
 void InstallBreakWatchdog();
 void RemoveBreakWatchdog();
 void BreakWatchdog();                  // keyboard interrupt handler
