@@ -66,38 +66,63 @@ static void FatalError(const char* message) {
   exit(1);
 }
 
-// Closing the window is the menu command Выход.
-static void CloseWindowCommand() {
-  ToggleMenuRow(3, CursorX, CursorY, 1);
-  if (OfferSave()) ExitProgram();
-  ToggleMenuRow(3, CursorX, CursorY, 1);
+// The menu row that runs command: only the table knows the order of the rows.
+static int16_t MenuRowOf(void (*command)()) {
+  int16_t row = 0;
+  while (MenuRows[row].command != command) ++row;
+  return row;
 }
 
-static void RunMenuCommand(int16_t row) {
-  switch (row) {
-    case 0: ReadHpglFile(); break;
-    case 1: WriteHpglFile(); break;
-    case 2:
-      if (OfferSave()) EraseDrawing(CursorX, CursorY);
-      else ToggleMenuRow(2, CursorX, CursorY, 1);
-      break;
-    case 3:
-      if (OfferSave()) ExitProgram();
-      break;
-    case 4: DosShell(CursorX, CursorY); break;
-    case 5: TextCommand(&CursorX, &CursorY, &CursorPX, &CursorPY); break;
-    case 6: SelectObject(&CursorX, &CursorY); break;
-    case 7:
-      ShowCoordinates = static_cast<int16_t>(1 - ShowCoordinates);
-      ClearRect(512, static_cast<int16_t>(StatusTop + 2), static_cast<int16_t>(AreaRight - 1),
-                static_cast<int16_t>(ScreenMaxY - 1));
-      break;
-    case 8: ArcCommand(&CursorX, &CursorY); break;
-    case 9: Redraw(CursorX, CursorY); break;
-    case 10: ArrowCommand(&CursorX, &CursorY); break;
-    default: break;
-  }
+static void SaveDrawing() { WriteHpglFile(); }
+
+// A cancelled erase leaves the screen as it was, so the row is inverted back here.
+static void EraseAfterOffer() {
+  if (OfferSave()) EraseDrawing(CursorX, CursorY);
+  else ToggleMenuRow(MenuRowOf(EraseAfterOffer), CursorX, CursorY, 1);
 }
+
+static void LeaveAfterOffer() {
+  if (OfferSave()) ExitProgram();
+}
+
+static void RunShell() { DosShell(CursorX, CursorY); }
+static void PlaceText() { TextCommand(&CursorX, &CursorY, &CursorPX, &CursorPY); }
+static void PickObject() { SelectObject(&CursorX, &CursorY); }
+
+static void ToggleReadout() {
+  ShowCoordinates = static_cast<int16_t>(1 - ShowCoordinates);
+  ClearRect(512, static_cast<int16_t>(StatusTop + 2), static_cast<int16_t>(AreaRight - 1),
+            static_cast<int16_t>(ScreenMaxY - 1));
+}
+
+static void DrawArc() { ArcCommand(&CursorX, &CursorY); }
+static void RedrawScreen() { Redraw(CursorX, CursorY); }
+static void DrawArrow() { ArrowCommand(&CursorX, &CursorY); }
+
+const MenuRow MenuRows[MenuRowCount] = {
+    {CP866("Чтение"), ReadHpglFile, 0},
+    {CP866("Запись"), SaveDrawing, 0},
+    {CP866("Стирание"), EraseAfterOffer, 1},
+    {CP866("Выход"), LeaveAfterOffer, 0},
+    {CP866("Выход в ДОС"), RunShell, 1},
+    {CP866("Текст"), PlaceText, 0},
+    {CP866("Выбор"), PickObject, 0},
+    {CP866("Координаты"), ToggleReadout, 0},
+    {CP866("Дуга"), DrawArc, 0},
+    {CP866("Возобновить"), RedrawScreen, 1},
+    {CP866("Стрелка"), DrawArrow, 0},
+};
+
+// The row stays inverted while its command runs; a pixel row below the menu runs nothing.
+static void RunMenuRow(int16_t row) {
+  int16_t inMenu = row >= 0 && row < MenuRowCount;
+  ToggleMenuRow(row, CursorX, CursorY, 1);
+  if (inMenu) MenuRows[row].command();
+  if (!inMenu || !MenuRows[row].freshScreen) ToggleMenuRow(row, CursorX, CursorY, 1);
+}
+
+// Closing the window is the menu command Выход.
+static void CloseWindowCommand() { RunMenuRow(MenuRowOf(LeaveAfterOffer)); }
 
 void StartEditor() {
   StartGraphics();
@@ -149,9 +174,6 @@ void ZerikMain() {
       continue;
     }
     while (buttons) TrackCursor(&CursorX, &CursorY, &CursorPX, &CursorPY, &buttons);
-    int16_t row = static_cast<int16_t>(CursorPY / 16);
-    ToggleMenuRow(row, CursorX, CursorY, 1);
-    RunMenuCommand(row);
-    if (row != 2 && row != 4 && row != 9) ToggleMenuRow(row, CursorX, CursorY, 1);
+    RunMenuRow(static_cast<int16_t>(CursorPY / 16));
   }
 }

@@ -4,7 +4,6 @@
 #include "input/coords.h"
 #include "input/cursor.h"
 #include "model/tables.h"
-#include "platform/cp866.h"
 #include "platform/graph.h"
 #include "platform/startgraph.h"
 #include "ui/status.h"
@@ -33,12 +32,8 @@ void Redraw(int16_t x, int16_t y) {
 }
 
 void DrawMenuPanel() {
-  static const char* const labels[11] = {
-      CP866("Чтение"), CP866("Запись"),     CP866("Стирание"),   CP866("Выход"),
-      CP866("Выход в ДОС"), CP866("Текст"), CP866("Выбор"),      CP866("Координаты"),
-      CP866("Дуга"),   CP866("Возобновить"), CP866("Стрелка")};
-  DrawPanelGrid(11, 1);
-  for (int row = 0; row < 11; ++row) outtextxy(4, 12 + 16 * row, labels[row]);
+  DrawPanelGrid(MenuRowCount, 1);
+  for (int row = 0; row < MenuRowCount; ++row) outtextxy(4, 12 + 16 * row, MenuRows[row].label);
 }
 
 void DrawPanelGrid(int16_t rows, int16_t main) {
