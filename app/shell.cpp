@@ -7,6 +7,7 @@
 #include "model/tables.h"
 #include "platform/cp866.h"
 #include "platform/dos.h"
+#include "platform/exitstatus.h"
 #include "platform/startgraph.h"
 #include "ui/screen.h"
 #include "ui/status.h"
@@ -32,7 +33,7 @@ void EraseDrawing(int16_t x, int16_t y) {
 
 void ExitProgram() {
   StopGraphics();
-  exit(0);
+  exit(ExitDone);
 }
 
 void DosShell(int16_t x, int16_t y) {

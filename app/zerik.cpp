@@ -60,12 +60,6 @@ static void ShowHelpScreen() {
   ConsoleRead();
 }
 
-static void FatalError(const char* message) {
-  StopGraphics();
-  TextWrite(message);
-  exit(1);
-}
-
 // The menu row that runs command: only the table knows the order of the rows.
 static int16_t MenuRowOf(void (*command)()) {
   int16_t row = 0;
@@ -141,7 +135,7 @@ void StartEditor() {
   PromptImage = malloc(imagesize(100, 0, ScreenMaxX, 16));
   MenuRowSave = malloc(imagesize(0, 0, 98, 16));
   if (!SegmentTable || !StringTable || !MenuColumnSave || !PromptImage || !MenuRowSave)
-    FatalError(CP866("Ошибка памяти"));
+    FatalExit(CP866("Ошибка памяти"));
 
   CursorMaxX = PixelToUnitX(AreaRight);
   CursorMaxY = PixelToUnitY(2);
@@ -150,7 +144,7 @@ void StartEditor() {
   AreaMinX = PixelToUnitX(114);
 
   if (MouseInit(0, static_cast<int16_t>(RangeX), 0, RangeY) == 0)
-    FatalError(CP866("Нет 'мыши' или драйвера для нее"));
+    FatalExit(CP866("Нет 'мыши' или драйвера для нее"));
 
   // Keys typed at the help screen are thrown away; the first mouse poll gives the cursor.
   int16_t buttons = 0;

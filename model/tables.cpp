@@ -6,7 +6,6 @@
 
 #include "input/coords.h"
 #include "platform/cp866.h"
-#include "platform/dos.h"
 #include "platform/graph.h"
 #include "platform/startgraph.h"
 #include "ui/status.h"
@@ -39,11 +38,7 @@ void AddString(int16_t x, int16_t y, const char* text) {
   }
   size_t length = strlen(text);
   char* copy = static_cast<char*>(malloc(length + 2));
-  if (!copy) {
-    StopGraphics();
-    TextWrite(CP866("Проблема с памятью"));
-    exit(1);
-  }
+  if (!copy) FatalExit(CP866("Проблема с памятью"));
   memcpy(copy, text, length + 1);
   StringTable[StringCount] = StringEntry{x, y, copy};
   ++StringCount;
