@@ -18,7 +18,7 @@ int16_t OfferSave() {
   uint8_t key = AskYesNo(CP866("Сохранить чертеж? (Y/N/Esc): "), 1);
   if (key == 27) return 0;
   // A save that did not happen must not let the drawing be erased or the program end.
-  if (key == 'y') return static_cast<int16_t>(WriteHpglFile() ? 1 : 0);
+  if (key == 'y') return WriteHpglFile() ? 1 : 0;
   return 1;
 }
 

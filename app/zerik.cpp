@@ -84,9 +84,8 @@ static void PlaceText() { TextCommand(&CursorX, &CursorY, &CursorPX, &CursorPY);
 static void PickObject() { SelectObject(&CursorX, &CursorY); }
 
 static void ToggleReadout() {
-  ShowCoordinates = static_cast<int16_t>(1 - ShowCoordinates);
-  ClearRect(512, static_cast<int16_t>(StatusTop + 2), static_cast<int16_t>(AreaRight - 1),
-            static_cast<int16_t>(ScreenMaxY - 1));
+  ShowCoordinates = 1 - ShowCoordinates;
+  ClearCoordinateReadout();
 }
 
 static void DrawArc() { ArcCommand(&CursorX, &CursorY); }
@@ -120,20 +119,21 @@ static void CloseWindowCommand() { RunMenuRow(MenuRowOf(LeaveAfterOffer)); }
 
 void StartEditor() {
   StartGraphics();
-  CharWidth = static_cast<int16_t>(textwidth("A"));
-  CharHeight = static_cast<int16_t>(textheight("A"));
+  CharWidth = textwidth("A");
+  CharHeight = textheight("A");
   RangeX = static_cast<int32_t>(LogicalWidth * 200.0);
   RangeY = static_cast<int16_t>(static_cast<int32_t>(static_cast<double>(LogicalHeight) * 200.0));
   RangeY32 = RangeY;
-  AreaRight = static_cast<int16_t>(ScreenMaxX - 4);
-  StatusTop = static_cast<int16_t>(ScreenMaxY - 16);
+  AreaRight = ScreenMaxX - 4;
+  StatusTop = ScreenMaxY - StatusHeight;
 
   // Records are allocated by count: on this machine a text entry is wider than eight bytes.
   SegmentTable = static_cast<Segment*>(malloc(sizeof(Segment) * MaxSegments));
   StringTable = static_cast<StringEntry*>(malloc(sizeof(StringEntry) * MaxStrings));
-  MenuColumnSave = malloc(imagesize(0, 0, 108, StatusTop - 1));
-  PromptImage = malloc(imagesize(100, 0, ScreenMaxX, 16));
-  MenuRowSave = malloc(imagesize(0, 0, 98, 16));
+  MenuColumnSave = malloc(imagesize(0, 0, MenuColumnRight, StatusTop - 1));
+  // Every question and input box lies right of the menu and is 17 pixel rows high.
+  PromptImage = malloc(imagesize(PressColumn, 0, ScreenMaxX, 16));
+  MenuRowSave = malloc(imagesize(0, 0, PanelRight - 1, MenuRowHeight));
   if (!SegmentTable || !StringTable || !MenuColumnSave || !PromptImage || !MenuRowSave)
     FatalExit(CP866("Ошибка памяти"));
 
@@ -141,7 +141,7 @@ void StartEditor() {
   CursorMaxY = PixelToUnitY(2);
   CursorMinX = PixelToUnitX(4);
   CursorMinY = PixelToUnitY(StatusTop);
-  AreaMinX = PixelToUnitX(114);
+  AreaMinX = PixelToUnitX(DrawingLeft);
 
   if (MouseInit(0, static_cast<int16_t>(RangeX), 0, RangeY) == 0)
     FatalExit(CP866("Нет 'мыши' или драйвера для нее"));
@@ -163,11 +163,11 @@ void ZerikMain() {
     TrackCursor(&CursorX, &CursorY, &CursorPX, &CursorPY, &buttons);
     MainLoopWaiting = 0;
     if (!buttons) continue;
-    if (CursorPX >= 100) {
+    if (CursorPX >= PressColumn) {
       LineDraw(&CursorX, &CursorY);
       continue;
     }
     while (buttons) TrackCursor(&CursorX, &CursorY, &CursorPX, &CursorPY, &buttons);
-    RunMenuRow(static_cast<int16_t>(CursorPY / 16));
+    RunMenuRow(CursorPY / MenuRowHeight);
   }
 }

@@ -19,14 +19,6 @@ double VectorAngle(float dx, float dy) {
   return 1.5707963267948966;
 }
 
-// Waits until a button is found held after an input event; the cursor then stands on the point.
-static void WaitForClick(const char* message, int16_t* x, int16_t* y) {
-  int16_t px, py, buttons;
-  ShowStatus(message);
-  buttons = 0;
-  while (!buttons) TrackCursor(x, y, &px, &py, &buttons);
-}
-
 // Reads a count the way "%d" does, but a number beyond 16 bits is refused instead of wrapped.
 static int16_t ReadCount(const char* answer, int16_t* count) {
   char* end;
@@ -42,14 +34,14 @@ void ArcCommand(int16_t* x, int16_t* y) {
   float angle = 0.0f;
   int16_t count = 1;
 
-  if (InputLine(120, 100, CP866("Угол в градусах (минус, если по часовой стрелке): "), answer,
-                sizeof answer, 1) == 0)
+  if (InputLine(QuestionX, QuestionY, CP866("Угол в градусах (минус, если по часовой стрелке): "),
+                answer, sizeof answer, 1) == 0)
     return;
   if (sscanf(answer, "%f", &angle) != 1 || !std::isfinite(angle)) return;
   angle = static_cast<float>(angle * 0.017453292519943295);
 
-  if (InputLine(120, 100, CP866("Сколько аппроксимирующих отрезков? (например, 20): "), answer,
-                sizeof answer, 1) == 0)
+  if (InputLine(QuestionX, QuestionY, CP866("Сколько аппроксимирующих отрезков? (например, 20): "),
+                answer, sizeof answer, 1) == 0)
     return;
   if (!ReadCount(answer, &count)) return;
 
@@ -57,17 +49,17 @@ void ArcCommand(int16_t* x, int16_t* y) {
   int16_t cx = *x, cy = *y;
   // The marker stands on the centre: toggling it off leaves a fixed mark once the cursor moves on.
   ToggleCursorMarker(cx, cy);
-  MarkerPhase = static_cast<int16_t>(1 - MarkerPhase);
+  MarkerPhase = 1 - MarkerPhase;
 
   WaitForClick(CP866(" Нажмите на кнопку 'мыши' в позиции начальной точки."), x, y);
   ClearStatus();
   ToggleCursorMarker(cx, cy);
-  MarkerPhase = static_cast<int16_t>(1 - MarkerPhase);
+  MarkerPhase = 1 - MarkerPhase;
   int16_t sx = *x, sy = *y;
 
-  float step = angle / static_cast<float>(count);
+  float step = angle / count;
   float prevX = sx, prevY = sy;
-  float dx = static_cast<float>(sx - cx), dy = static_cast<float>(sy - cy);
+  float dx = sx - cx, dy = sy - cy;
   float theta = static_cast<float>(VectorAngle(dx, dy));
   float r = static_cast<float>(sqrt(static_cast<double>(dx) * dx + static_cast<double>(dy) * dy));
   // Every point lies within r of the centre, so this keeps each truncation inside 16 bits.

@@ -10,14 +10,6 @@
 #include "platform/cp866.h"
 #include "ui/status.h"
 
-// Keys only move the cursor: the wait ends when a button is found held after an input event.
-static void WaitForClick(const char* message, int16_t* x, int16_t* y) {
-  int16_t px, py, buttons;
-  ShowStatus(message);
-  buttons = 0;
-  while (!buttons) TrackCursor(x, y, &px, &py, &buttons);
-}
-
 // base + the offset rounded half away from zero; 0 when the corner would leave 16 bits.
 static int16_t PlaceCorner(int16_t base, float offset, int16_t* corner) {
   double rounded = offset < 0.0 ? trunc(offset - 0.5) : trunc(offset + 0.5);
@@ -35,12 +27,14 @@ void ArrowCommand(int16_t* x, int16_t* y) {
   WaitForClick(CP866(" Поместите курсор в конец стрелки и нажмите кнопку."), x, y);
   int16_t tx = *x, ty = *y;
 
-  float theta = static_cast<float>(VectorAngle(static_cast<float>(static_cast<int16_t>(tx - ax)),
-                                                   static_cast<float>(static_cast<int16_t>(ty - ay))));
+  // The differences wrap at 16 bits, as the coordinates do.
+  float theta =
+      static_cast<float>(VectorAngle(static_cast<int16_t>(tx - ax), static_cast<int16_t>(ty - ay)));
   float c = static_cast<float>(cos(static_cast<double>(theta)));
   float s = static_cast<float>(sin(static_cast<double>(theta)));
 
-  if (InputLine(120, 100, CP866("Длина головки стрелки (например, 40): "), answer, sizeof answer, 1) == 0)
+  if (InputLine(QuestionX, QuestionY, CP866("Длина головки стрелки (например, 40): "), answer,
+                sizeof answer, 1) == 0)
     return;
   float length;
   if (sscanf(answer, "%f", &length) != 1) return;

@@ -14,15 +14,15 @@
 enum { RowDelete = 0, RowMove = 1, RowCopy = 2, RowLeave = 3 };
 enum { HandleNone = -1, HandleFirst = 0, HandleSecond = 1, HandleMiddle = 2 };
 
-// Selection panel rows are 16 pixels high from pixel row 5; a pixel row below 69 lies on one of the four.
-static const int16_t PanelBottom = 69;
+// A pixel row above the panel's bottom edge line lies on one of its rows.
+static const int16_t PanelBottom = SelectionPanelTop + MenuRowHeight * SelectionRowCount;
 
 static int Distance(int a, int b) { return a < b ? b - a : a - b; }
 
 // Pixel rows 0 to 4 above the panel give row 0: the division truncates toward zero.
-static int16_t PanelRow(int16_t py) { return static_cast<int16_t>((py - 5) / 16); }
+static int16_t PanelRow(int16_t py) { return (py - SelectionPanelTop) / MenuRowHeight; }
 
-static int16_t Midpoint(int16_t a, int16_t b) { return static_cast<int16_t>((a + b) / 2); }
+static int16_t Midpoint(int16_t a, int16_t b) { return (a + b) / 2; }
 
 static void ToggleSegmentMarkers(int16_t x1, int16_t y1, int16_t x2, int16_t y2) {
   ToggleCursorMarker(x1, y1);
@@ -43,7 +43,7 @@ void EditSegment(int16_t i, int16_t* x, int16_t* y, int16_t x1, int16_t y1, int1
 
   // Only the part of the panel left of the drawing area's press column counts for a segment.
   do TrackCursor(&cx, &cy, &px, &py, &buttons);
-  while (!(buttons && px < 100 && py < PanelBottom));
+  while (!(buttons && px < PressColumn && py < PanelBottom));
   int16_t row = PanelRow(py);
   ToggleMenuRow(row, cx, cy, 0);
 
@@ -117,7 +117,7 @@ void EditString(int16_t j, int16_t* x, int16_t* y) {
   ToggleCursorMarker(cx, cy);
 
   do TrackCursor(&cx, &cy, &px, &py, &buttons);
-  while (!(buttons && px <= 108 && py < PanelBottom));
+  while (!(buttons && px <= MenuColumnRight && py < PanelBottom));
   int16_t row = PanelRow(py);
   ClearStatus();
   ToggleMenuRow(row, cx, cy, 0);

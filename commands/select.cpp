@@ -50,21 +50,18 @@ int16_t FindStringAt(int16_t cx, int16_t cy) {
 }
 
 void ShowSelectionPanel() {
-  getimage(0, 0, 108, StatusTop - 1, MenuColumnSave);
-  DrawPanelGrid(4, 0);
-  outtextxy(12, 17, CP866("Удаление"));
-  outtextxy(12, 33, CP866("Перенос"));
-  outtextxy(12, 49, CP866("Копия  "));
-  outtextxy(12, 65, CP866("Выход  "));
+  const char* const labels[SelectionRowCount] = {CP866("Удаление"), CP866("Перенос"), CP866("Копия  "),
+                                                 CP866("Выход  ")};
+  getimage(0, 0, MenuColumnRight, StatusTop - 1, MenuColumnSave);
+  DrawPanelGrid(SelectionRowCount, 0);
+  for (int row = 0; row < SelectionRowCount; ++row)
+    outtextxy(SelectionPanelLeft + 5, SelectionPanelTop + 12 + MenuRowHeight * row, labels[row]);
   ShowStatus(CP866(" Укажите нужную операцию."));
 }
 
 void SelectObject(int16_t* x, int16_t* y) {
   int16_t cx = *x, cy = *y;
-  int16_t px, py, buttons = 0;
-  ShowStatus(CP866(" Совместите курсор с выбираемым объектом и нажмите кнопку."));
-  do TrackCursor(&cx, &cy, &px, &py, &buttons);
-  while (!buttons);
+  WaitForClick(CP866(" Совместите курсор с выбираемым объектом и нажмите кнопку."), &cx, &cy);
   ClearStatus();
 
   bool found = false;

@@ -2,6 +2,8 @@
 #pragma once
 #include <cstdint>
 
+const int16_t SelectionRowCount = 4;  // Удаление, Перенос, Копия, Выход
+
 extern void* MenuColumnSave;  // the menu column while the selection panel covers it
 
 void SelectObject(int16_t* x, int16_t* y);

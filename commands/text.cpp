@@ -9,10 +9,9 @@
 void TextCommand(int16_t* x, int16_t* y, int16_t* px, int16_t* py) {
   char text[100];
   int16_t ax = *x, ay = *y, apx = *px, apy = *py;
-  int16_t buttons = 0;
 
-  ShowStatus(CP866(" Поместите курсор в точку начала текста и нажмите кнопку"));
-  while (!buttons) TrackCursor(&ax, &ay, &apx, &apy, &buttons);
+  WaitForClick(CP866(" Поместите курсор в точку начала текста и нажмите кнопку"), &ax, &ay, &apx,
+               &apy);
   ShowStatus(CP866(" Вводите текст, заканчивая нажатием на клавишу 'Enter'"));
   // The marker is lifted while the characters are typed over the anchor.
   ToggleCursorMarker(ax, ay);

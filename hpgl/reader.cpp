@@ -129,10 +129,10 @@ int ReadHpglStream(FILE* file) {
 }
 
 void ReadHpglFile() {
-  if (InputLine(104, 18, CP866("Имя файла: "), TextBuffer, sizeof TextBuffer, 1) == 0) return;
+  if (InputLine(FileNameX, 18, CP866("Имя файла: "), TextBuffer, sizeof TextBuffer, 1) == 0) return;
   FILE* file = DosOpen(TextBuffer, "r");
   if (!file) {
-    while (AskKey(CP866(" Нельзя открыть файл; нажмите Esc.")) != 27) {}
+    WaitForEsc(CP866(" Нельзя открыть файл; нажмите Esc."));
     return;
   }
   WasEmpty = SegmentCount == 0 && StringCount == 0;

@@ -33,7 +33,7 @@ static int WriteRescueFile(const std::string& path) {
 
 void RescueDrawing() {
   if (SegmentCount + StringCount <= 0 || Modified == 0) return;
-  std::string name = "zerik-rescue-" + std::to_string(static_cast<long>(getpid())) + ".plt";
+  std::string name = "zerik-rescue-" + std::to_string(getpid()) + ".plt";
   std::string tried;
   const std::string folders[] = {WorkingFolder(), HomeFolder()};
   for (std::string folder : folders) {

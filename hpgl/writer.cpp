@@ -10,10 +10,6 @@
 #include "platform/dos.h"
 #include "ui/status.h"
 
-static void WaitForEsc(const char* message) {
-  while (AskKey(message) != 27) {}
-}
-
 int WriteHpglStream(FILE* file) {
   if (fprintf(file, "IN;SC%d,%d,%d,%d;SR1.2,3.0;\n", AreaMinX, CursorMaxX, CursorMinY,
               CursorMaxY) < 0)
@@ -37,7 +33,7 @@ int WriteHpglStream(FILE* file) {
 
 int WriteHpglFile() {
   char name[100];
-  if (InputLine(104, 30, CP866("Имя файла: "), name, sizeof name, 1) == 0) return 0;
+  if (InputLine(FileNameX, 30, CP866("Имя файла: "), name, sizeof name, 1) == 0) return 0;
 
   FILE* file = DosOpen(name, "r");
   if (file) {

@@ -20,6 +20,15 @@ int16_t NudgeX = 0, NudgeY = 0;
 int16_t ShowCoordinates = 0;
 int16_t MarkerPhase = 0;
 
+// Pixel column of the coordinate readout at the right of the status line.
+static const int16_t ReadoutColumn = 512;
+
+static int16_t Clamp(int16_t v, int16_t low, int16_t high) {
+  if (v < low) v = low;
+  if (v > high) v = high;
+  return v;
+}
+
 void TrackCursor(int16_t* x, int16_t* y, int16_t* px, int16_t* py, int16_t* buttons) {
   int16_t oldX = *x, oldY = *y;
   int16_t result = MouseRead(&MouseX, &MouseY, buttons);
@@ -33,12 +42,9 @@ void TrackCursor(int16_t* x, int16_t* y, int16_t* px, int16_t* py, int16_t* butt
       default: break;
     }
   }
-  int16_t nx = static_cast<int16_t>(MouseX + NudgeX);
-  if (nx < CursorMinX) nx = CursorMinX;
-  if (nx > CursorMaxX) nx = CursorMaxX;
-  int16_t ny = static_cast<int16_t>(MouseY + NudgeY);
-  if (ny < CursorMinY) ny = CursorMinY;
-  if (ny > CursorMaxY) ny = CursorMaxY;
+  // The nudges are unbounded: the sums wrap at 16 bits before they are clamped.
+  int16_t nx = Clamp(static_cast<int16_t>(MouseX + NudgeX), CursorMinX, CursorMaxX);
+  int16_t ny = Clamp(static_cast<int16_t>(MouseY + NudgeY), CursorMinY, CursorMaxY);
   if (nx != oldX || ny != oldY) {
     ToggleCursorMarker(oldX, oldY);
     ToggleCursorMarker(nx, ny);
@@ -58,9 +64,18 @@ void ToggleCursorMarker(int16_t x, int16_t y) {
   if (ShowCoordinates && MarkerPhase == 1) {
     char text[32];
     snprintf(text, sizeof text, "x=%4d y=%4d", x, y);
-    ClearRect(512, static_cast<int16_t>(StatusTop + 2), static_cast<int16_t>(AreaRight - 1),
-              static_cast<int16_t>(ScreenMaxY - 1));
-    outtextxy(512, ScreenMaxY - 5, text);
+    ClearCoordinateReadout();
+    outtextxy(ReadoutColumn, ScreenMaxY - 5, text);
   }
-  MarkerPhase = static_cast<int16_t>(1 - MarkerPhase);
+  MarkerPhase = 1 - MarkerPhase;
 }
+
+void WaitForClick(const char* message, int16_t* x, int16_t* y, int16_t* px, int16_t* py) {
+  int16_t pixelX = 0, pixelY = 0, buttons = 0;
+  ShowStatus(message);
+  while (!buttons) TrackCursor(x, y, &pixelX, &pixelY, &buttons);
+  if (px) *px = pixelX;
+  if (py) *py = pixelY;
+}
+
+void ClearCoordinateReadout() { ClearStatusStrip(ReadoutColumn, AreaRight - 1); }

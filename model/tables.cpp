@@ -8,6 +8,7 @@
 #include "platform/cp866.h"
 #include "platform/graph.h"
 #include "platform/startgraph.h"
+#include "ui/screen.h"
 #include "ui/status.h"
 
 Segment* SegmentTable = nullptr;
@@ -54,7 +55,7 @@ void DrawSegment(int16_t x1, int16_t y1, int16_t x2, int16_t y2) {
     t = Y1; Y1 = Y2; Y2 = t;
   }
   // Stored lines stay clear of the menu column and its margin.
-  if (X1 < 108) X1 = 108;
+  if (X1 < MenuColumnRight) X1 = MenuColumnRight;
   line(X1, Y1, X2, Y2);
 }
 

@@ -33,29 +33,29 @@ void Redraw(int16_t x, int16_t y) {
 
 void DrawMenuPanel() {
   DrawPanelGrid(MenuRowCount, 1);
-  for (int row = 0; row < MenuRowCount; ++row) outtextxy(4, 12 + 16 * row, MenuRows[row].label);
+  for (int row = 0; row < MenuRowCount; ++row)
+    outtextxy(4, 12 + MenuRowHeight * row, MenuRows[row].label);
 }
 
 void DrawPanelGrid(int16_t rows, int16_t main) {
-  int16_t left = main ? 0 : 7;
-  int16_t right = static_cast<int16_t>(left + 99);
-  int16_t top = main ? 0 : 5;
-  int16_t bottom = main ? StatusTop : static_cast<int16_t>(top + 16 * rows);
-  ClearRect(static_cast<int16_t>(left + 1), static_cast<int16_t>(top + 1),
-            static_cast<int16_t>(right - 1), static_cast<int16_t>(bottom - 1));
+  int16_t left = main ? 0 : SelectionPanelLeft;
+  int16_t right = left + PanelRight;
+  int16_t top = main ? 0 : SelectionPanelTop;
+  int16_t bottom = main ? StatusTop : top + MenuRowHeight * rows;
+  ClearRect(left + 1, top + 1, right - 1, bottom - 1);
   setwritemode(COPY_PUT);
-  for (int i = 0; i <= rows; ++i) line(left, top + 16 * i, right, top + 16 * i);
+  for (int i = 0; i <= rows; ++i) line(left, top + MenuRowHeight * i, right, top + MenuRowHeight * i);
   line(left, top, left, bottom);
   line(right, top, right, bottom);
   setwritemode(XOR_PUT);
 }
 
 void ToggleMenuRow(int16_t row, int16_t x, int16_t y, int16_t main) {
-  int left = main ? 0 : 7;
-  int offset = main ? 0 : 5;
-  int top = 16 * row + offset;
+  int left = main ? 0 : SelectionPanelLeft;
+  int offset = main ? 0 : SelectionPanelTop;
+  int top = MenuRowHeight * row + offset;
   ToggleCursorMarker(x, y);
-  getimage(left + 1, top + 1, left + 98, top + 15, MenuRowSave);
+  getimage(left + 1, top + 1, left + PanelRight - 1, top + MenuRowHeight - 1, MenuRowSave);
   putimage(left + 1, top + 1, MenuRowSave, NOT_PUT);
   ToggleCursorMarker(x, y);
 }

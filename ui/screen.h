@@ -2,6 +2,15 @@
 #pragma once
 #include <cstdint>
 
+const int16_t MenuRowHeight = 16;           // pixel rows of a row of the menu or the selection panel
+const int16_t PanelRight = 99;              // a panel's right edge line, pixels right of its left one
+const int16_t PressColumn = PanelRight + 1; // a press left of this pixel column is on the menu
+// Right end of the menu with its margin: saved under the selection panel; no stored line starts left of it.
+const int16_t MenuColumnRight = 108;
+const int16_t DrawingLeft = 114;            // pixel column of the drawing area's left limit
+const int16_t SelectionPanelLeft = 7;       // pixel column of the selection panel's left edge line
+const int16_t SelectionPanelTop = 5;        // pixel row of the selection panel's top edge line
+
 extern int16_t FirstRedraw;  // 1 until the first Redraw, which need not clear
 extern void* MenuRowSave;    // one panel row while it is inverted
 

@@ -21,21 +21,28 @@ void ClearRect(int16_t x1, int16_t y1, int16_t x2, int16_t y2) {
   setviewport(saved.left, saved.top, saved.right, saved.bottom, saved.clip);
 }
 
+void ClearStatusStrip(int16_t left, int16_t right) {
+  ClearRect(left, StatusTop + 2, right, ScreenMaxY - 1);
+}
+
 void ShowStatus(const char* text) {
-  ClearRect(1, static_cast<int16_t>(StatusTop + 2), static_cast<int16_t>(ScreenMaxX - 1),
-            static_cast<int16_t>(ScreenMaxY - 1));
+  ClearStatusStrip(1, ScreenMaxX - 1);
   outtextxy(2, ScreenMaxY - 5, text);
 }
 
 void ClearStatus() { ShowStatus(""); }
 
 uint8_t AskKey(const char* prompt) {
-  getimage(120, 100, AreaRight, 116, PromptImage);
-  ClearRect(120, 100, AreaRight, 114);
-  outtextxy(128, 112, prompt);
+  getimage(QuestionX, QuestionY, AreaRight, QuestionY + 16, PromptImage);
+  ClearRect(QuestionX, QuestionY, AreaRight, QuestionY + 14);
+  outtextxy(QuestionX + 8, QuestionY + 12, prompt);
   uint8_t key = ConsoleRead();
-  putimage(120, 100, PromptImage, COPY_PUT);
+  putimage(QuestionX, QuestionY, PromptImage, COPY_PUT);
   return key;
+}
+
+void WaitForEsc(const char* message) {
+  while (AskKey(message) != 27) {}
 }
 
 uint8_t AskYesNo(const char* prompt, int16_t escCancels) {
@@ -65,29 +72,27 @@ uint8_t InputLine(int16_t x, int16_t y, const char* prompt, char* buffer, size_t
                   int16_t drawingText) {
   int16_t plen = static_cast<int16_t>(strlen(prompt));
   int16_t n = 0;
-  int16_t limit = static_cast<int16_t>(ScreenMaxX - 10 - x);
+  int16_t limit = ScreenMaxX - 10 - x;
   if (boxed) {
     getimage(x, y - 14, ScreenMaxX - 10, y + 2, PromptImage);
-    ClearRect(x, static_cast<int16_t>(y - 14), static_cast<int16_t>(ScreenMaxX - 10),
-              static_cast<int16_t>(y + 2));
+    ClearRect(x, y - 14, ScreenMaxX - 10, y + 2);
     rectangle(x, y - 14, ScreenMaxX - 10, y + 2);
     outtextxy(x + 4, y, prompt);
   }
   for (;;) {
-    int16_t offset = static_cast<int16_t>((plen + n) * CharWidth);
+    int16_t offset = (plen + n) * CharWidth;
     // The row is full, or the caller's buffer is: the last character ends the input.
     if (offset >= limit || static_cast<size_t>(n) + 1 >= size) break;
-    ToggleTextCursor(static_cast<int16_t>(x + offset), static_cast<int16_t>(y - 6));
+    ToggleTextCursor(x + offset, y - 6);
     uint8_t c = ConsoleRead();
-    ToggleTextCursor(static_cast<int16_t>(x + offset), static_cast<int16_t>(y - 6));
+    ToggleTextCursor(x + offset, y - 6);
     if (c == 27) { n = 0; break; }
     if (c == 10 || c == 13) break;
     if (drawingText && (c == 3 || c == 0x1A)) continue;
     if (c == 8) {
       if (n > 0) --n;
-      int16_t w = static_cast<int16_t>((plen + n) * CharWidth);
-      ClearRect(static_cast<int16_t>(x + w), static_cast<int16_t>(y - CharHeight),
-                static_cast<int16_t>(x + w + CharWidth), y);
+      int16_t w = (plen + n) * CharWidth;
+      ClearRect(x + w, y - CharHeight, x + w + CharWidth, y);
       continue;
     }
     buffer[n] = static_cast<char>(c);

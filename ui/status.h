@@ -3,16 +3,25 @@
 #include <cstddef>
 #include <cstdint>
 
-extern int16_t StatusTop;    // pixel row of the line above the status line, ScreenMaxY - 16
+extern int16_t StatusTop;    // pixel row of the line above the status line, ScreenMaxY - StatusHeight
 extern int16_t AreaRight;    // ScreenMaxX - 4, right end of the question box
 extern int16_t CharWidth;    // width of a character cell, textwidth("A")
 extern int16_t CharHeight;   // height of a character cell, textheight("A")
 extern void* PromptImage;    // the screen strip under a question or input box
 
+const int16_t StatusHeight = 16;  // pixel rows from the line above the status line to the bottom row
+const int16_t QuestionX = 120;    // left end of the box of a one-key question or a typed answer
+const int16_t QuestionY = 100;    // pixel row of that box: a question's top, a typed answer's baseline
+const int16_t FileNameX = 104;    // left end of the file-name boxes of Чтение and Запись
+
 void ClearRect(int16_t x1, int16_t y1, int16_t x2, int16_t y2);
+// Clears the status line from pixel column left to right.
+void ClearStatusStrip(int16_t left, int16_t right);
 void ShowStatus(const char* text);
 void ClearStatus();
 uint8_t AskKey(const char* prompt);
+// Asks message as a question until Esc is the answer: an error that must be acknowledged.
+void WaitForEsc(const char* message);
 // A yes-or-no question: 'y', 'n', or 27 for Esc when escCancels is 1. Keys typed before it
 // are dropped; other keys ask again.
 uint8_t AskYesNo(const char* prompt, int16_t escCancels);
