@@ -9,7 +9,7 @@
 #include "hpgl/reader.h"
 #include "input/cursor.h"
 #include "model/tables.h"
-#include "platform/backend.h"
+#include "platform/backends/script.h"
 #include "platform/dos.h"
 #include "platform/font.h"
 #include "platform/graph.h"

@@ -15,7 +15,7 @@
 #include "fuzz/reader_model.h"
 #include "hpgl/reader.h"
 #include "model/tables.h"
-#include "platform/backend.h"
+#include "platform/backends/script.h"
 #include "platform/dos.h"
 #include "platform/font.h"
 

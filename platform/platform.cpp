@@ -8,7 +8,8 @@
 #include <cstring>
 #include <string>
 
-#include "platform/backend.h"
+#include "platform/backends/script.h"
+#include "platform/backends/window.h"
 #include "platform/cp866.h"
 #include "platform/dos.h"
 #include "platform/font.h"

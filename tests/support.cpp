@@ -134,7 +134,7 @@ std::string Drag(int x1, int y1, int x2, int y2) {
 }
 
 #include "app/zerik.h"
-#include "platform/backend.h"
+#include "platform/backends/script.h"
 
 bool TextAt(const Image& image, int x, int bottom, const std::string& cp866) {
   std::string error;

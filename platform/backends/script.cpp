@@ -12,7 +12,8 @@
 #include <string>
 #include <vector>
 
-#include "platform/backend.h"
+#include "platform/backends/png.h"
+#include "platform/backends/script.h"
 #include "platform/font.h"
 
 // Pointer lines are resolved when applied: they need the driver's range, set after start-up.

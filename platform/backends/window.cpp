@@ -9,7 +9,7 @@
 #include <cstring>
 #include <string>
 
-#include "platform/backend.h"
+#include "platform/backends/window.h"
 #include "platform/font.h"
 #include "platform/graph.h"
 #include "platform/platform.h"
