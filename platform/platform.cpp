@@ -118,3 +118,13 @@ void PlatformStart(int argc, char** argv) {
   // and tearing it down races with the toolkit's own wake-up messages to it.
   TextClear();
 }
+
+bool PlatformStartHeadless(const std::string& script, std::string* error) {
+  if (!LoadFonts(error)) return false;
+  if (!LoadScriptText(script, error)) {
+    *error = "script: " + *error;
+    return false;
+  }
+  ActiveBackend = &ScriptBackend;
+  return true;
+}
