@@ -8,6 +8,7 @@
 #include "platform/backend.h"
 #include "platform/dos.h"
 #include "platform/graph.h"
+#include "platform/keys.h"
 #include "platform/mouse.h"
 #include "platform/platform.h"
 
@@ -97,7 +98,7 @@ static void KeyboardInterrupt(uint16_t word, int press) {
   KeyboardWord = word;
   KeyboardPress = press;
   CallInterrupt(Vectors[9]);
-  if (press && word == 0x2E03) {
+  if (press && word == KeyCtrlC) {
     if (FrameBits) closegraph();
     exit(1);
   }
@@ -178,7 +179,7 @@ static void ApplyEvent(const InputEvent& e) {
     }
     case EventButtons: DriverButtons = e.x & 7; break;
     case EventClose: CloseRequested = 1; break;
-    case EventBreak: KeyboardInterrupt(0x2E03, 1); break;
+    case EventBreak: KeyboardInterrupt(KeyCtrlC, 1); break;
   }
 }
 
@@ -187,7 +188,7 @@ static void ApplyNextEvent() {
   ActOnEndSignal();
   if (BreakSignalled) {
     BreakSignalled = 0;
-    KeyboardInterrupt(0x2E03, 1);
+    KeyboardInterrupt(KeyCtrlC, 1);
   }
   if (Queue.empty()) {
     if (!ActiveBackend || !ActiveBackend->Pump()) ScriptUsedUp();
@@ -258,12 +259,12 @@ void ConsoleFlush() {
   // among them still ends the program.
   std::deque<InputEvent> rest;
   for (const InputEvent& e : Queue) {
-    if (e.type == EventKey && e.word == 0x2E03) PendingKeys.push_back(e.word);
+    if (e.type == EventKey && e.word == KeyCtrlC) PendingKeys.push_back(e.word);
     if (e.type != EventKey) rest.push_back(e);
   }
   Queue.swap(rest);
   for (uint16_t word : PendingKeys)
-    if (word == 0x2E03) KeyboardInterrupt(word, 1);
+    if (word == KeyCtrlC) KeyboardInterrupt(word, 1);
   PendingKeys.clear();
   PendingScan = -1;
   SetWord(0x1A, GetWord(0x1C));

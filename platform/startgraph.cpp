@@ -5,6 +5,7 @@
 #include "platform/dos.h"
 #include "platform/exitstatus.h"
 #include "platform/graph.h"
+#include "platform/keys.h"
 #include "platform/startgraph.h"
 
 int16_t ScreenMaxX = 0;
@@ -81,7 +82,7 @@ void BreakWatchdog() {
   int16_t slot = static_cast<int16_t>(static_cast<int16_t>(tail - 0x1E) >> 1);
   slot = slot == 0 ? 15 : static_cast<int16_t>(slot - 1);
   uint16_t word = BiosDataWord(static_cast<uint16_t>(0x1E + 2 * slot));
-  if (word == 0x2E03 || word == 0x8000) {
+  if (word == KeyCtrlC || word == KeyBreakWord) {
     StopGraphics();
     exit(1);
   }
