@@ -7,6 +7,7 @@
 
 #include "platform/backend.h"
 #include "platform/dos.h"
+#include "platform/exitstatus.h"
 #include "platform/graph.h"
 #include "platform/keys.h"
 #include "platform/mouse.h"
@@ -100,7 +101,7 @@ static void KeyboardInterrupt(uint16_t word, int press) {
   CallInterrupt(Vectors[9]);
   if (press && word == KeyCtrlC) {
     if (FrameBits) closegraph();
-    exit(1);
+    exit(ExitFailure);
   }
 }
 
@@ -163,7 +164,7 @@ int DriverRangeMaxY() { return MaxY; }
 
 static void ScriptUsedUp() {
   fprintf(stderr, "zerik: the script ended while the program waits for input\n");
-  exit(2);
+  exit(ExitScriptProblem);
 }
 
 static void ApplyEvent(const InputEvent& e) {

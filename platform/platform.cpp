@@ -12,6 +12,7 @@
 #include "platform/backends/window.h"
 #include "platform/cp866.h"
 #include "platform/dos.h"
+#include "platform/exitstatus.h"
 #include "platform/font.h"
 #include "platform/platform.h"
 
@@ -75,7 +76,7 @@ static void KeepStandardStreamsOpen() {
 
 static void Usage() {
   fprintf(stderr, "usage: zerik [--script FILE]\n");
-  exit(2);
+  exit(ExitScriptProblem);
 }
 
 void PlatformStart(int argc, char** argv) {
@@ -89,13 +90,13 @@ void PlatformStart(int argc, char** argv) {
     std::string error;
     if (!LoadScriptFile(script, &error)) {
       fprintf(stderr, "zerik: %s: %s\n", script, error.c_str());
-      exit(2);
+      exit(ExitScriptProblem);
     }
   }
   std::string error;
   if (!LoadFonts(&error)) {
     fprintf(stderr, "zerik: %s\n", error.c_str());
-    exit(1);
+    exit(ExitFailure);
   }
   struct sigaction sa;
   memset(&sa, 0, sizeof sa);
@@ -112,7 +113,7 @@ void PlatformStart(int argc, char** argv) {
   if (!ActiveBackend->Open(&error)) {
     fprintf(stderr, "zerik: cannot open the window: %s\n", error.c_str());
     StdoutWrite(CP866("\nГрафический драйвер не доступен.\n"));
-    exit(1);
+    exit(ExitFailure);
   }
   // The window is not torn down at exit: the display server drops it with the connection,
   // and tearing it down races with the toolkit's own wake-up messages to it.

@@ -20,7 +20,7 @@ void* _graphgetmem(uint32_t size) {
   void* p = malloc(size);
   if (!p) {
     StdoutWrite(CP866("Не хватило памяти для функции _graphgetmem"));
-    exit(1);
+    exit(ExitFailure);
   }
   return p;
 }
@@ -39,7 +39,7 @@ void StartGraphics() {
   initgraph(&driver, &mode, "\\tc");
   if (graphresult() != grOk) {
     StdoutWrite(CP866("\nГрафический драйвер не доступен.\n"));
-    exit(1);
+    exit(ExitFailure);
   }
   InstallBreakWatchdog();
   ScreenMaxX = static_cast<int16_t>(getmaxx());
@@ -84,6 +84,6 @@ void BreakWatchdog() {
   uint16_t word = BiosDataWord(static_cast<uint16_t>(0x1E + 2 * slot));
   if (word == KeyCtrlC || word == KeyBreakWord) {
     StopGraphics();
-    exit(1);
+    exit(ExitFailure);
   }
 }

@@ -14,6 +14,7 @@
 
 #include "platform/backends/png.h"
 #include "platform/backends/script.h"
+#include "platform/exitstatus.h"
 #include "platform/font.h"
 #include "platform/keys.h"
 
@@ -217,7 +218,7 @@ static void TakeShot(const ScriptLine& line) {
   if (!WritePng(line.path.c_str(), reinterpret_cast<const uint8_t*>(pixels.data()), w, h, &error)) {
     fprintf(stderr, "zerik: line %d: cannot write the shot %s: %s\n", line.number, line.path.c_str(),
             error.c_str());
-    exit(2);
+    exit(ExitScriptProblem);
   }
 }
 

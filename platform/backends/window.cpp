@@ -10,6 +10,7 @@
 #include <string>
 
 #include "platform/backends/window.h"
+#include "platform/exitstatus.h"
 #include "platform/font.h"
 #include "platform/graph.h"
 #include "platform/keys.h"
@@ -289,7 +290,7 @@ typedef DisplayLossHandler (*SetDisplayLossHandlerCall)(DisplayLossHandler handl
 static int OnDisplayLost(void*) {
   fprintf(stderr, "zerik: the connection to the display was lost\n");
   RunRescue();
-  exit(1);
+  exit(ExitFailure);
 }
 
 // Takes over Xlib's handler on the X library SDL loaded; another video driver needs none.
