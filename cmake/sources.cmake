@@ -24,6 +24,7 @@ set(ZERIK_CORE_SOURCES
   platform/font.cpp
   platform/graph.cpp
   platform/interpreter.cpp
+  platform/linewalk.cpp
   platform/mouse.cpp
   platform/platform.cpp
   platform/startgraph.cpp

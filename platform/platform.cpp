@@ -12,6 +12,7 @@
 #include "platform/backends/window.h"
 #include "platform/cp866.h"
 #include "platform/dos.h"
+#include "platform/events.h"
 #include "platform/exitstatus.h"
 #include "platform/font.h"
 #include "platform/platform.h"
@@ -81,6 +82,7 @@ static void Usage() {
 
 void PlatformStart(int argc, char** argv) {
   KeepStandardStreamsOpen();
+  StartInputCore();
   const char* script = nullptr;
   for (int i = 1; i < argc; ++i) {
     if (strcmp(argv[i], "--script") == 0 && i + 1 < argc && !script) script = argv[++i];
@@ -121,6 +123,7 @@ void PlatformStart(int argc, char** argv) {
 }
 
 bool PlatformStartHeadless(const std::string& script, std::string* error) {
+  StartInputCore();
   if (!LoadFonts(error)) return false;
   if (!LoadScriptText(script, error)) {
     *error = "script: " + *error;
