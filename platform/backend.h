@@ -1,7 +1,7 @@
 // The boundary between the platform layer and its display backends: the calls a backend
 // provides, the input events it queues, and the screen it shows.
-// The backends and the input core include this; outside platform/, tests and benchmarks
-// include it to render the screen or to push input, never to choose a backend.
+// Inside platform/ the backends, the input core and the screen code include this; outside it,
+// tests and benchmarks include it only to render the screen or to push input.
 #pragma once
 #include <cstdint>
 #include <string>
@@ -31,8 +31,6 @@ struct Backend {
   bool (*Pump)();
   void (*Present)();                  // shows the screen as it stands
 };
-
-extern const Backend* ActiveBackend;  // the backend the platform start chose, null before
 
 // The pointer's pixel position mapped to driver units the way a pointer device does:
 // onto the driver's range, quantised to multiples of eight units.
