@@ -40,7 +40,7 @@ demo: build
 	cp $(BUILD)/demo.png docs/demo.png
 
 bench: setup
-	cmake -S . -B build-release -DCMAKE_BUILD_TYPE=Release
+	cmake -S . -B build-release -DCMAKE_BUILD_TYPE=Release -DZERIK_BENCH=ON
 	cmake --build build-release -j $(JOBS)
 	./build-release/bench/zerik_bench --benchmark_repetitions=3 --benchmark_report_aggregates_only=true
 	python3 bench/compare.py build-release

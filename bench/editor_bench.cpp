@@ -11,8 +11,8 @@
 #include "model/tables.h"
 #include "platform/backend.h"
 #include "platform/dos.h"
-#include "platform/font.h"
 #include "platform/graph.h"
+#include "platform/platform.h"
 #include "ui/screen.h"
 
 namespace {
@@ -22,11 +22,10 @@ void StartOnce() {
   if (started) return;
   started = true;
   std::string error;
-  if (!LoadFonts(&error) || !LoadScriptText("", &error)) {
+  if (!PlatformStartHeadless("", &error)) {
     fprintf(stderr, "%s\n", error.c_str());
     exit(1);
   }
-  ActiveBackend = &ScriptBackend;
   StartEditor();
   Redraw(CursorX, CursorY);
 }

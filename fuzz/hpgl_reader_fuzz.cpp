@@ -15,9 +15,8 @@
 #include "fuzz/reader_model.h"
 #include "hpgl/reader.h"
 #include "model/tables.h"
-#include "platform/backend.h"
 #include "platform/dos.h"
-#include "platform/font.h"
+#include "platform/platform.h"
 
 static const int PrefillSegments = MaxSegments - 5;
 static const int PrefillStrings = MaxStrings - 5;
@@ -28,11 +27,10 @@ static char InputName[64];      // its name under /proc, as the reader opens it
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
   std::string error;
-  if (!LoadFonts(&error) || !LoadScriptText("", &error)) {
+  if (!PlatformStartHeadless("", &error)) {
     fprintf(stderr, "fuzz set-up: %s\n", error.c_str());
     exit(1);
   }
-  ActiveBackend = &ScriptBackend;
   StartEditor();
   InputFd = memfd_create("zerik-fuzz-input", 0);
   if (InputFd < 0) {

@@ -1,5 +1,7 @@
-// The display backends (window, script) and the plain input events they queue.
-// Only platform/ includes this.
+// The boundary between the platform layer and its display backends: the calls a backend
+// provides, the input events it queues, and the screen it shows.
+// Inside platform/ the backends, the input core and the screen code include this; outside it,
+// tests and benchmarks include it only to render the screen or to push input.
 #pragma once
 #include <cstdint>
 #include <string>
@@ -30,14 +32,6 @@ struct Backend {
   void (*Present)();                  // shows the screen as it stands
 };
 
-extern const Backend* ActiveBackend;
-extern const Backend ScriptBackend;
-extern const Backend WindowBackend;
-
-// Script backend set-up: parses the whole script; false with "line N: reason" on a bad line.
-bool LoadScriptFile(const char* path, std::string* error);
-bool LoadScriptText(const std::string& text, std::string* error);
-
 // The pointer's pixel position mapped to driver units the way a pointer device does:
 // onto the driver's range, quantised to multiples of eight units.
 void PointerPixelToDriver(int px, int py, int* ux, int* uy);
@@ -49,6 +43,5 @@ int DriverRangeMaxY();
 
 // Renders the screen as it stands (graphics or text) to 8-bit grey, 0 or 255.
 void RenderScreen(std::string* pixels, int* width, int* height);
-bool WritePng(const char* path, const uint8_t* grey, int width, int height, std::string* error);
 
 extern volatile int BreakSignalled;  // set by the SIGINT handler

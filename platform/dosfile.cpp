@@ -15,7 +15,6 @@
 #include <cstring>
 #include <string>
 
-#include "platform/backend.h"
 #include "platform/dos.h"
 #include "platform/font.h"
 

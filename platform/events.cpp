@@ -1,13 +1,23 @@
 // The input core: the event queue the backends fill, the keyboard interrupt with
 // the BIOS type-ahead ring, the console calls and the mouse driver's state.
+//
+// How an event travels: a backend pushes it onto the event queue; a console call that finds
+// nothing to read takes the next event (all keys of one batch at once); a key joins the
+// pending keys, which go through the keyboard interrupt into the BIOS ring while the ring has
+// room; the console read takes key words out of the ring. Pointer and button events change
+// the mouse driver's state, which interrupt 33h reports. A close request is only noted here:
+// the close handler runs inside a console status call made while the main loop waits.
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <deque>
+#include <vector>
 
 #include "platform/backend.h"
 #include "platform/dos.h"
+#include "platform/events.h"
+#include "platform/exitstatus.h"
 #include "platform/graph.h"
+#include "platform/keys.h"
 #include "platform/mouse.h"
 #include "platform/platform.h"
 
@@ -15,36 +25,84 @@ const Backend* ActiveBackend = nullptr;
 volatile int BreakSignalled = 0;
 int MainLoopWaiting = 0;
 
-static CloseHandler OnClose = nullptr;
-static int CloseRequested = 0;
+// First in, first out; it grows when full, so nothing pushed is ever dropped.
+template <typename T>
+struct Ring {
+  std::vector<T> slots;  // a power of two of them, or none yet
+  size_t head = 0;
+  size_t count = 0;
 
-// Unbounded, so that nothing a backend delivers is ever dropped.
-static std::deque<InputEvent> Queue;
+  bool Empty() const { return count == 0; }
+  T& At(size_t i) { return slots[(head + i) & (slots.size() - 1)]; }
+  T& Front() { return At(0); }
+  T& Back() { return At(count - 1); }
+  void Push(const T& value) {
+    if (count == slots.size()) Grow();
+    ++count;
+    Back() = value;
+  }
+  T Pop() {
+    T value = Front();
+    head = (head + 1) & (slots.size() - 1);
+    --count;
+    return value;
+  }
+  void Clear() { head = count = 0; }
+  void Grow() {
+    std::vector<T> bigger(slots.empty() ? 64 : 2 * slots.size());
+    for (size_t i = 0; i < count; ++i) bigger[i] = At(i);
+    slots.swap(bigger);
+    head = 0;
+  }
+};
 
-// Keys of one batch wait here until the BIOS ring has room for them.
-static std::deque<uint16_t> PendingKeys;
+// What the backends delivered and the console calls have not taken yet.
+static struct {
+  Ring<InputEvent> queue;        // events in the order the backend pushed them
+  Ring<uint16_t> pendingKeys;    // key words of one batch waiting for room in the BIOS ring
+  CloseHandler onClose = nullptr;
+  int closeRequested = 0;        // the close button was pressed, its handler not yet run
+} Input;
 
 // BIOS data area, segment 0040h: 1Ah head, 1Ch tail, 1Eh..3Dh the ring of 16 key words.
-static uint8_t BiosData[256];
 static const uint16_t RingStart = 0x1E, RingEnd = 0x3E;
-static int PendingScan = -1;  // second byte of an extended key, waiting to be read
+static const uint16_t HeadOffset = 0x1A, TailOffset = 0x1C;
 
-static InterruptHandler Vectors[256];
-static uint16_t KeyboardWord = 0;  // the word the keyboard presents to interrupt 9
-static int KeyboardPress = 0;      // 0 for a release
+struct KeyboardState {
+  uint8_t biosData[256];
+  InterruptHandler vectors[256];
+  uint16_t word;     // the word the keyboard presents to interrupt 9
+  int press;         // 0 for a release
+  int pendingScan;   // second byte of an extended key, waiting to be read; -1 for none
+};
+
+static void BiosKeyboardHandler();
+
+// An empty ring and the BIOS handler on interrupt 9, from the program's load on.
+static constexpr KeyboardState EmptyKeyboard() {
+  KeyboardState k{};
+  k.biosData[HeadOffset] = RingStart;
+  k.biosData[TailOffset] = RingStart;
+  k.vectors[9] = BiosKeyboardHandler;
+  k.pendingScan = -1;
+  return k;
+}
+static KeyboardState Keyboard = EmptyKeyboard();
 
 // Mouse driver state; y grows downward as the driver reports it.
-static int MousePresent = 1;
-static int DriverX = 0, DriverY = 0, DriverButtons = 0;
-static int LookedX = 0, LookedY = 0, LookedButtons = 0;
-static int MinX = 0, MaxX = 639, MinY = 0, MaxY = 199;
+static struct {
+  int present = 1;
+  int x = 0, y = 0, buttons = 0;
+  int lookedX = 0, lookedY = 0, lookedButtons = 0;  // as the last poll without a key waiting saw them
+  int minX = 0, maxX = 639, minY = 0, maxY = 199;
+} Mouse;
 
 static uint16_t GetWord(uint16_t offset) {
-  return static_cast<uint16_t>(BiosData[offset] | (BiosData[offset + 1] << 8));
+  return static_cast<uint16_t>(Keyboard.biosData[offset] | (Keyboard.biosData[offset + 1] << 8));
 }
 static void SetWord(uint16_t offset, uint16_t value) {
-  BiosData[offset] = static_cast<uint8_t>(value & 0xFF);
-  BiosData[offset + 1] = static_cast<uint8_t>(value >> 8);
+  Keyboard.biosData[offset] = static_cast<uint8_t>(value & 0xFF);
+  Keyboard.biosData[offset + 1] = static_cast<uint8_t>(value >> 8);
 }
 static uint16_t NextSlot(uint16_t offset) {
   offset = static_cast<uint16_t>(offset + 2);
@@ -53,96 +111,76 @@ static uint16_t NextSlot(uint16_t offset) {
 
 // The keyboard BIOS: stores the key word of a press when the ring has room.
 static void BiosKeyboardHandler() {
-  if (!KeyboardPress) return;
-  uint16_t tail = GetWord(0x1C);
+  if (!Keyboard.press) return;
+  uint16_t tail = GetWord(TailOffset);
   uint16_t next = NextSlot(tail);
-  if (next == GetWord(0x1A)) return;
-  SetWord(tail, KeyboardWord);
-  SetWord(0x1C, next);
+  if (next == GetWord(HeadOffset)) return;
+  SetWord(tail, Keyboard.word);
+  SetWord(TailOffset, next);
 }
 
-static void InitInputCore() {
-  static int done = 0;
-  if (done) return;
-  done = 1;
-  SetWord(0x1A, RingStart);
-  SetWord(0x1C, RingStart);
-  Vectors[9] = BiosKeyboardHandler;
+void StartInputCore() {
   const char* mouse = getenv("ZERIK_MOUSE");
-  if (mouse && strcmp(mouse, "none") == 0) MousePresent = 0;
+  Mouse.present = !(mouse && strcmp(mouse, "none") == 0);
 }
 
-InterruptHandler GetInterruptVector(int number) {
-  InitInputCore();
-  return Vectors[number & 0xFF];
-}
-void SetInterruptVector(int number, InterruptHandler handler) {
-  InitInputCore();
-  Vectors[number & 0xFF] = handler;
-}
+InterruptHandler GetInterruptVector(int number) { return Keyboard.vectors[number & 0xFF]; }
+void SetInterruptVector(int number, InterruptHandler handler) { Keyboard.vectors[number & 0xFF] = handler; }
 void CallInterrupt(InterruptHandler handler) {
   if (handler) handler();
 }
-uint16_t BiosDataWord(uint16_t offset) {
-  InitInputCore();
-  return GetWord(static_cast<uint16_t>(offset & 0xFE));
-}
+uint16_t BiosDataWord(uint16_t offset) { return GetWord(static_cast<uint16_t>(offset & 0xFE)); }
 
-static int RingHasRoom() { return NextSlot(GetWord(0x1C)) != GetWord(0x1A); }
-static int RingEmpty() { return GetWord(0x1C) == GetWord(0x1A); }
+static int RingHasRoom() { return NextSlot(GetWord(TailOffset)) != GetWord(HeadOffset); }
+static int RingEmpty() { return GetWord(TailOffset) == GetWord(HeadOffset); }
 
 // One keyboard interrupt. Ctrl-C never reaches the program as a byte: when no
 // watchdog ended the program on it, the platform ends it the same way.
 static void KeyboardInterrupt(uint16_t word, int press) {
-  KeyboardWord = word;
-  KeyboardPress = press;
-  CallInterrupt(Vectors[9]);
-  if (press && word == 0x2E03) {
+  Keyboard.word = word;
+  Keyboard.press = press;
+  CallInterrupt(Keyboard.vectors[9]);
+  if (press && word == KeyCtrlC) {
     if (FrameBits) closegraph();
-    exit(1);
+    exit(ExitFailure);
   }
 }
 
 static void FeedRing() {
-  while (!PendingKeys.empty() && RingHasRoom()) {
-    uint16_t word = PendingKeys.front();
-    PendingKeys.pop_front();
-    KeyboardInterrupt(word, 1);
-  }
+  while (!Input.pendingKeys.Empty() && RingHasRoom()) KeyboardInterrupt(Input.pendingKeys.Pop(), 1);
 }
 
 void PushEvent(const InputEvent& event) {
-  InitInputCore();
-  if (event.type == EventMousePixel && !Queue.empty() && Queue.back().type == EventMousePixel) {
-    Queue.back() = event;  // only the latest pointer position matters
+  if (event.type == EventMousePixel && !Input.queue.Empty() && Input.queue.Back().type == EventMousePixel) {
+    Input.queue.Back() = event;  // only the latest pointer position matters
     return;
   }
-  Queue.push_back(event);
+  Input.queue.Push(event);
 }
 
 static int Clamp(int v, int lo, int hi) { return v < lo ? lo : (v > hi ? hi : v); }
 
 static void SetPointer(int x, int y) {
-  DriverX = Clamp(x, MinX, MaxX);
-  DriverY = Clamp(y, MinY, MaxY);
+  Mouse.x = Clamp(x, Mouse.minX, Mouse.maxX);
+  Mouse.y = Clamp(y, Mouse.minY, Mouse.maxY);
 }
 
 void PointerPixelToDriver(int px, int py, int* ux, int* uy) {
   int w = FrameWidth > 1 ? FrameWidth - 1 : 1, h = FrameHeight > 1 ? FrameHeight - 1 : 1;
-  long long x = MinX + (static_cast<long long>(px) * (MaxX - MinX) + w / 2) / w;
-  long long y = MinY + (static_cast<long long>(py) * (MaxY - MinY) + h / 2) / h;
+  long long x = Mouse.minX + (static_cast<long long>(px) * (Mouse.maxX - Mouse.minX) + w / 2) / w;
+  long long y = Mouse.minY + (static_cast<long long>(py) * (Mouse.maxY - Mouse.minY) + h / 2) / h;
   // The pointer moves on a grid of eight drawing units.
   x = (x + 4) / 8 * 8;
   y = (y + 4) / 8 * 8;
-  *ux = Clamp(static_cast<int>(x), MinX, MaxX);
-  *uy = Clamp(static_cast<int>(y), MinY, MaxY);
+  *ux = Clamp(static_cast<int>(x), Mouse.minX, Mouse.maxX);
+  *uy = Clamp(static_cast<int>(y), Mouse.minY, Mouse.maxY);
 }
 
 void PixelToDriverExact(int px, int py, int* ux, int* uy) {
   int maxX = FrameWidth - 1, maxY = FrameHeight - 1;
-  int rangeX = MaxX > 0 ? MaxX : 1, rangeY = MaxY > 0 ? MaxY : 1;
-  int bestX = MinX, bestDist = 1 << 30;
-  for (int u = MinX; u <= MaxX; ++u) {
+  int rangeX = Mouse.maxX > 0 ? Mouse.maxX : 1, rangeY = Mouse.maxY > 0 ? Mouse.maxY : 1;
+  int bestX = Mouse.minX, bestDist = 1 << 30;
+  for (int u = Mouse.minX; u <= Mouse.maxX; ++u) {
     int p = static_cast<int>(static_cast<long long>(u) * maxX / rangeX);
     int d = abs(p - px);
     if (d < bestDist) { bestDist = d; bestX = u; }
@@ -155,19 +193,19 @@ void PixelToDriverExact(int px, int py, int* ux, int* uy) {
     if (d < bestDist) { bestDist = d; bestY = u; }
   }
   *ux = bestX;
-  *uy = MaxY - bestY;
+  *uy = Mouse.maxY - bestY;
 }
 
-int DriverRangeMaxY() { return MaxY; }
+int DriverRangeMaxY() { return Mouse.maxY; }
 
 static void ScriptUsedUp() {
   fprintf(stderr, "zerik: the script ended while the program waits for input\n");
-  exit(2);
+  exit(ExitScriptProblem);
 }
 
 static void ApplyEvent(const InputEvent& e) {
   switch (e.type) {
-    case EventKey: PendingKeys.push_back(e.word); break;
+    case EventKey: Input.pendingKeys.Push(e.word); break;
     case EventKeyRelease: KeyboardInterrupt(0, 0); break;
     case EventMouseUnits: SetPointer(e.x, e.y); break;
     case EventMousePixel: {
@@ -176,9 +214,9 @@ static void ApplyEvent(const InputEvent& e) {
       SetPointer(ux, uy);
       break;
     }
-    case EventButtons: DriverButtons = e.x & 7; break;
-    case EventClose: CloseRequested = 1; break;
-    case EventBreak: KeyboardInterrupt(0x2E03, 1); break;
+    case EventButtons: Mouse.buttons = e.x & 7; break;
+    case EventClose: Input.closeRequested = 1; break;
+    case EventBreak: KeyboardInterrupt(KeyCtrlC, 1); break;
   }
 }
 
@@ -187,48 +225,45 @@ static void ApplyNextEvent() {
   ActOnEndSignal();
   if (BreakSignalled) {
     BreakSignalled = 0;
-    KeyboardInterrupt(0x2E03, 1);
+    KeyboardInterrupt(KeyCtrlC, 1);
   }
-  if (Queue.empty()) {
+  Ring<InputEvent>& queue = Input.queue;
+  if (queue.Empty()) {
     if (!ActiveBackend || !ActiveBackend->Pump()) ScriptUsedUp();
-    if (Queue.empty()) return;
+    if (queue.Empty()) return;
   }
-  InputEvent e = Queue.front();
-  Queue.pop_front();
+  InputEvent e = queue.Pop();
   ApplyEvent(e);
-  while (e.type == EventKey && !Queue.empty() && Queue.front().type == EventKey &&
-         Queue.front().batch == e.batch) {
-    ApplyEvent(Queue.front());
-    Queue.pop_front();
-  }
+  while (e.type == EventKey && !queue.Empty() && queue.Front().type == EventKey &&
+         queue.Front().batch == e.batch)
+    ApplyEvent(queue.Pop());
   FeedRing();
 }
 
 // Nothing new to read: run a pending close request in the main loop, or wait for an event.
 static void WaitForInput() {
-  if (CloseRequested && MainLoopWaiting && OnClose) {
-    CloseRequested = 0;
+  if (Input.closeRequested && MainLoopWaiting && Input.onClose) {
+    Input.closeRequested = 0;
     MainLoopWaiting = 0;
-    OnClose();
+    Input.onClose();
     MainLoopWaiting = 1;
     return;
   }
   ApplyNextEvent();
 }
 
-void SetCloseHandler(CloseHandler handler) { OnClose = handler; }
+void SetCloseHandler(CloseHandler handler) { Input.onClose = handler; }
 
 static int KeyWaiting() {
   FeedRing();
-  return PendingScan >= 0 || !RingEmpty();
+  return Keyboard.pendingScan >= 0 || !RingEmpty();
 }
 
 static int MouseChanged() {
-  return DriverX != LookedX || DriverY != LookedY || DriverButtons != LookedButtons;
+  return Mouse.x != Mouse.lookedX || Mouse.y != Mouse.lookedY || Mouse.buttons != Mouse.lookedButtons;
 }
 
 int ConsoleStatus() {
-  InitInputCore();
   if (KeyWaiting()) return 0xFF;
   if (MouseChanged()) return 0;
   WaitForInput();
@@ -236,68 +271,65 @@ int ConsoleStatus() {
 }
 
 uint8_t ConsoleRead() {
-  InitInputCore();
   while (!KeyWaiting()) WaitForInput();
-  if (PendingScan >= 0) {
-    uint8_t scan = static_cast<uint8_t>(PendingScan);
-    PendingScan = -1;
+  if (Keyboard.pendingScan >= 0) {
+    uint8_t scan = static_cast<uint8_t>(Keyboard.pendingScan);
+    Keyboard.pendingScan = -1;
     return scan;
   }
-  uint16_t head = GetWord(0x1A);
+  uint16_t head = GetWord(HeadOffset);
   uint16_t word = GetWord(head);
-  SetWord(0x1A, NextSlot(head));
+  SetWord(HeadOffset, NextSlot(head));
   uint8_t ch = static_cast<uint8_t>(word & 0xFF);
-  if (ch == 0) PendingScan = word >> 8;
+  if (ch == 0) Keyboard.pendingScan = word >> 8;
   FeedRing();
   return ch;
 }
 
 void ConsoleFlush() {
-  InitInputCore();
   // Keys the display has already delivered were typed before the flush as well; a Ctrl-C
   // among them still ends the program.
-  std::deque<InputEvent> rest;
-  for (const InputEvent& e : Queue) {
-    if (e.type == EventKey && e.word == 0x2E03) PendingKeys.push_back(e.word);
-    if (e.type != EventKey) rest.push_back(e);
+  Ring<InputEvent> rest;
+  while (!Input.queue.Empty()) {
+    InputEvent e = Input.queue.Pop();
+    if (e.type == EventKey && e.word == KeyCtrlC) Input.pendingKeys.Push(e.word);
+    if (e.type != EventKey) rest.Push(e);
   }
-  Queue.swap(rest);
-  for (uint16_t word : PendingKeys)
-    if (word == 0x2E03) KeyboardInterrupt(word, 1);
-  PendingKeys.clear();
-  PendingScan = -1;
-  SetWord(0x1A, GetWord(0x1C));
+  Input.queue = rest;
+  while (!Input.pendingKeys.Empty())
+    if (Input.pendingKeys.Pop() == KeyCtrlC) KeyboardInterrupt(KeyCtrlC, 1);
+  Keyboard.pendingScan = -1;
+  SetWord(HeadOffset, GetWord(TailOffset));
 }
 
 void Interrupt33(MouseRegs* regs) {
-  InitInputCore();
   switch (regs->ax) {
     case 0:
-      if (!MousePresent) { regs->ax = 0; return; }
-      MinX = 0; MaxX = FrameWidth > 0 ? FrameWidth - 1 : 639;
-      MinY = 0; MaxY = FrameHeight > 0 ? FrameHeight - 1 : 199;
-      DriverX = (MinX + MaxX) / 2;
-      DriverY = (MinY + MaxY) / 2;
+      if (!Mouse.present) { regs->ax = 0; return; }
+      Mouse.minX = 0; Mouse.maxX = FrameWidth > 0 ? FrameWidth - 1 : 639;
+      Mouse.minY = 0; Mouse.maxY = FrameHeight > 0 ? FrameHeight - 1 : 199;
+      Mouse.x = (Mouse.minX + Mouse.maxX) / 2;
+      Mouse.y = (Mouse.minY + Mouse.maxY) / 2;
       regs->ax = 0xFFFF;
       regs->bx = 3;
       return;
     case 3:
-      regs->bx = static_cast<uint16_t>(DriverButtons);
-      regs->cx = static_cast<uint16_t>(DriverX);
-      regs->dx = static_cast<uint16_t>(DriverY);
+      regs->bx = static_cast<uint16_t>(Mouse.buttons);
+      regs->cx = static_cast<uint16_t>(Mouse.x);
+      regs->dx = static_cast<uint16_t>(Mouse.y);
       // A poll made while a key waits is followed by reading the key: the state stays new.
       if (KeyWaiting()) return;
-      LookedX = DriverX;
-      LookedY = DriverY;
-      LookedButtons = DriverButtons;
+      Mouse.lookedX = Mouse.x;
+      Mouse.lookedY = Mouse.y;
+      Mouse.lookedButtons = Mouse.buttons;
       return;
     case 7:
     case 8: {
       int lo = static_cast<int16_t>(regs->cx), hi = static_cast<int16_t>(regs->dx);
       if (lo > hi) { int t = lo; lo = hi; hi = t; }
-      if (regs->ax == 7) { MinX = lo; MaxX = hi; DriverX = (lo + hi) / 2; }
-      else { MinY = lo; MaxY = hi; DriverY = (lo + hi) / 2; }
-      SetPointer(DriverX, DriverY);
+      if (regs->ax == 7) { Mouse.minX = lo; Mouse.maxX = hi; Mouse.x = (lo + hi) / 2; }
+      else { Mouse.minY = lo; Mouse.maxY = hi; Mouse.y = (lo + hi) / 2; }
+      SetPointer(Mouse.x, Mouse.y);
       return;
     }
     default:

@@ -1,4 +1,5 @@
-// The graphics library: the classic calls over a one-bit framebuffer in memory.
+// The graphics library: the classic calls over a one-bit framebuffer in memory; lines are
+// drawn by the walkers of linewalk.cpp.
 #include "platform/graph.h"
 
 #include <algorithm>
@@ -8,15 +9,13 @@
 #include <cstring>
 
 #include "platform/font.h"
+#include "platform/linewalk.h"
 
 uint8_t* FrameBits = nullptr;
 int FrameWidth = 0;
 int FrameHeight = 0;
 int FrameStride = 0;
 const DriverImage* ActiveDriver = nullptr;
-
-// Products of two screen-sized 64-bit distances need more than 64 bits.
-__extension__ typedef __int128 WideInt;
 
 // An adapter detection can report, the linked image that drives it and its graphics mode.
 struct AdapterEntry {
@@ -46,11 +45,6 @@ static int WriteMode = COPY_PUT;                 // line and rectangle: set or f
 static viewporttype View = {0, 0, 0, 0, 1};      // screen coordinates, always inside the screen
 static int TextHoriz = LEFT_TEXT;
 static int TextVert = TOP_TEXT;
-
-// Inclusive pixel rectangle in screen coordinates.
-struct ClipRect {
-  int64_t left, top, right, bottom;
-};
 
 int registerfarbgidriver(const void* driver) {
   for (int i = 0; i < KnownDriverCount; ++i)
@@ -172,13 +166,6 @@ static void StorePixel(int64_t x, int64_t y, bool on) {
   else *byte &= static_cast<uint8_t>(~mask);
 }
 
-// Drawing colour 1 in the current write mode; (x, y) is on the screen.
-static void PlotPixel(int64_t x, int64_t y) {
-  uint8_t mask = static_cast<uint8_t>(0x80 >> (x & 7));
-  if (WriteMode == XOR_PUT) FrameBits[y * FrameStride + (x >> 3)] ^= mask;
-  else FrameBits[y * FrameStride + (x >> 3)] |= mask;
-}
-
 static ClipRect ScreenRect() { return {0, 0, FrameWidth - 1, FrameHeight - 1}; }
 
 static ClipRect DrawingRect() {
@@ -186,173 +173,10 @@ static ClipRect DrawingRect() {
   return ScreenRect();
 }
 
-// Smallest step i >= 0 at which the minor offset floor((2*minor*i + major) / (2*major)) reaches k.
-static int64_t FirstStepReaching(int64_t k, int64_t minor, int64_t major) {
-  WideInt numerator = static_cast<WideInt>(major) * (2 * k - 1);
-  WideInt denominator = 2 * static_cast<WideInt>(minor);
-  return static_cast<int64_t>((numerator + denominator - 1) / denominator);
-}
-
-// The inner loop of a line: pointer and bit mask stepped along, no multiplication per pixel.
-struct LineWalk {
-  uint8_t* byte;
-  uint8_t mask;
-  int64_t count;        // pixels to set
-  int64_t rest;         // Bresenham remainder, 0 <= rest < twoMajor
-  int64_t twoMinor, twoMajor;
-  ptrdiff_t minorRow;   // x-major: row step when the line moves in y
-  ptrdiff_t stride;     // bytes a row
-  int sign;             // direction of the minor axis
-};
-
-template <bool Xor>
-static inline void SetBit(uint8_t* byte, uint8_t mask) {
-  if (Xor) *byte ^= mask;
-  else *byte |= mask;
-}
-
-// Bits of one byte are gathered and written once: a line sets no pixel twice, so XOR of the
-// gathered bits equals flipping them one by one.
-template <bool Xor>
-static void WalkXMajorByPixel(LineWalk w) {
-  uint8_t gathered = 0;
-  for (int64_t i = 0; i < w.count; ++i) {
-    gathered = static_cast<uint8_t>(gathered | w.mask);
-    w.mask = static_cast<uint8_t>(w.mask >> 1);
-    w.rest += w.twoMinor;
-    bool rowStep = w.rest >= w.twoMajor;
-    if (!w.mask || rowStep) {
-      SetBit<Xor>(w.byte, gathered);
-      gathered = 0;
-      if (!w.mask) { w.mask = 0x80; ++w.byte; }
-      if (rowStep) { w.rest -= w.twoMajor; w.byte += w.minorRow; }
-    }
-  }
-  if (gathered) SetBit<Xor>(w.byte, gathered);
-}
-
-// n pixels of one row from bit `bit` of *byte on, a whole byte at a time where it can.
-template <bool Xor>
-static void SetRun(uint8_t* byte, int bit, int64_t n) {
-  if (bit + n <= 8) {
-    SetBit<Xor>(byte, static_cast<uint8_t>((0xFF >> bit) & ~(0xFF >> (bit + n))));
-    return;
-  }
-  SetBit<Xor>(byte++, static_cast<uint8_t>(0xFF >> bit));
-  n -= 8 - bit;
-  for (; n >= 8; n -= 8) SetBit<Xor>(byte++, 0xFF);
-  if (n) SetBit<Xor>(byte, static_cast<uint8_t>(~(0xFF >> n)));
-}
-
-// A flat line, drawn as runs of one row each: after the first row a run has q or q + 1
-// pixels, decided by the remainder, so no pixel needs a decision of its own.
-template <bool Xor>
-static void WalkXMajorByRun(LineWalk w) {
-  int bit = 0;
-  while ((0x80 >> bit) != w.mask) ++bit;
-  int64_t q = w.twoMajor / w.twoMinor, r = w.twoMajor % w.twoMinor;
-  int64_t run = (w.twoMajor - w.rest + w.twoMinor - 1) / w.twoMinor;
-  for (;;) {
-    int64_t n = run < w.count ? run : w.count;
-    SetRun<Xor>(w.byte, bit, n);
-    w.count -= n;
-    if (w.count == 0) return;
-    int64_t next = bit + n;
-    w.byte += next >> 3;
-    bit = static_cast<int>(next & 7);
-    w.byte += w.minorRow;
-    w.rest += run * w.twoMinor - w.twoMajor;
-    run = q + (r > w.rest ? 1 : 0);
-  }
-}
-
-// Runs pay off from four pixels a row; steeper lines are cheaper pixel by pixel.
-template <bool Xor>
-static void WalkXMajor(LineWalk w) {
-  if (w.twoMajor >= 4 * w.twoMinor) WalkXMajorByRun<Xor>(w);
-  else WalkXMajorByPixel<Xor>(w);
-}
-
-template <bool Xor>
-static void WalkYMajor(LineWalk w) {
-  for (int64_t i = 0; i < w.count; ++i) {
-    SetBit<Xor>(w.byte, w.mask);
-    w.byte += w.stride;
-    w.rest += w.twoMinor;
-    if (w.rest >= w.twoMajor) {
-      w.rest -= w.twoMajor;
-      if (w.sign > 0) {
-        w.mask = static_cast<uint8_t>(w.mask >> 1);
-        if (!w.mask) { w.mask = 0x80; ++w.byte; }
-      } else {
-        w.mask = static_cast<uint8_t>(w.mask << 1);
-        if (!w.mask) { w.mask = 0x01; --w.byte; }
-      }
-    }
-  }
-}
-
-// Bresenham from the end with the smaller major coordinate, so that both directions set the
-// same pixels; only the steps inside clip are visited.
-static void DrawLine(int64_t x1, int64_t y1, int64_t x2, int64_t y2, const ClipRect& clip) {
-  int64_t dx = x2 - x1, dy = y2 - y1;
-  bool xMajor = (dx < 0 ? -dx : dx) >= (dy < 0 ? -dy : dy);
-  if ((xMajor && dx < 0) || (!xMajor && dy < 0)) {
-    std::swap(x1, x2);
-    std::swap(y1, y2);
-    dx = -dx;
-    dy = -dy;
-  }
-  int64_t a0 = xMajor ? x1 : y1, b0 = xMajor ? y1 : x1;
-  int64_t major = xMajor ? dx : dy;
-  int64_t minor = xMajor ? dy : dx;
-  int64_t sign = minor < 0 ? -1 : 1;
-  if (minor < 0) minor = -minor;
-  int64_t aMin = xMajor ? clip.left : clip.top, aMax = xMajor ? clip.right : clip.bottom;
-  int64_t bMin = xMajor ? clip.top : clip.left, bMax = xMajor ? clip.bottom : clip.right;
-
-  int64_t first = std::max<int64_t>(0, aMin - a0), last = std::min(major, aMax - a0);
-  if (first > last) return;
-  int64_t kLow = sign > 0 ? bMin - b0 : b0 - bMax;
-  int64_t kHigh = sign > 0 ? bMax - b0 : b0 - bMin;
-  if (kLow > minor || kHigh < 0) return;
-  if (minor == 0) {
-    if (xMajor) {
-      int64_t x = a0 + first;
-      uint8_t* byte = FrameBits + b0 * FrameStride + (x >> 3);
-      if (WriteMode == XOR_PUT) SetRun<true>(byte, static_cast<int>(x & 7), last - first + 1);
-      else SetRun<false>(byte, static_cast<int>(x & 7), last - first + 1);
-      return;
-    }
-    for (int64_t i = first; i <= last; ++i) PlotPixel(b0, a0 + i);
-    return;
-  }
-  if (kLow > 0) first = std::max(first, FirstStepReaching(kLow, minor, major));
-  if (kHigh < minor) last = std::min(last, FirstStepReaching(kHigh + 1, minor, major) - 1);
-  if (first > last) return;
-
-  int64_t twoMajor = 2 * major, twoMinor = 2 * minor;
-  WideInt start = static_cast<WideInt>(twoMinor) * first + major;
-  int64_t k = static_cast<int64_t>(start / twoMajor);
-  int64_t rest = static_cast<int64_t>(start % twoMajor);
-  int64_t x = xMajor ? a0 + first : b0 + sign * k;
-  int64_t y = xMajor ? b0 + sign * k : a0 + first;
-  LineWalk walk = {FrameBits + y * FrameStride + (x >> 3), static_cast<uint8_t>(0x80 >> (x & 7)),
-                   last - first + 1, rest, twoMinor, twoMajor, sign * static_cast<ptrdiff_t>(FrameStride),
-                   static_cast<ptrdiff_t>(FrameStride), static_cast<int>(sign)};
-  if (WriteMode == XOR_PUT) {
-    if (xMajor) WalkXMajor<true>(walk);
-    else WalkYMajor<true>(walk);
-  } else {
-    if (xMajor) WalkXMajor<false>(walk);
-    else WalkYMajor<false>(walk);
-  }
-}
-
 void line(int x1, int y1, int x2, int y2) {
   if (!FrameBits) return;
   DrawLine(int64_t{x1} + View.left, int64_t{y1} + View.top, int64_t{x2} + View.left,
-           int64_t{y2} + View.top, DrawingRect());
+           int64_t{y2} + View.top, DrawingRect(), WriteMode == XOR_PUT);
 }
 
 void rectangle(int left, int top, int right, int bottom) {
@@ -360,11 +184,12 @@ void rectangle(int left, int top, int right, int bottom) {
   int64_t l = int64_t{std::min(left, right)} + View.left, r = int64_t{std::max(left, right)} + View.left;
   int64_t t = int64_t{std::min(top, bottom)} + View.top, b = int64_t{std::max(top, bottom)} + View.top;
   ClipRect clip = DrawingRect();
-  DrawLine(l, t, r, t, clip);
-  if (b > t) DrawLine(l, b, r, b, clip);
+  bool flip = WriteMode == XOR_PUT;
+  DrawLine(l, t, r, t, clip, flip);
+  if (b > t) DrawLine(l, b, r, b, clip, flip);
   if (b - t >= 2) {
-    DrawLine(l, t + 1, l, b - 1, clip);
-    if (r > l) DrawLine(r, t + 1, r, b - 1, clip);
+    DrawLine(l, t + 1, l, b - 1, clip, flip);
+    if (r > l) DrawLine(r, t + 1, r, b - 1, clip, flip);
   }
 }
 

@@ -8,8 +8,8 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "platform/backend.h"
 #include "platform/dos.h"
+#include "platform/events.h"
 #include "platform/platform.h"
 
 extern char** environ;

@@ -8,9 +8,12 @@
 #include <cstring>
 #include <string>
 
-#include "platform/backend.h"
+#include "platform/backends/script.h"
+#include "platform/backends/window.h"
 #include "platform/cp866.h"
 #include "platform/dos.h"
+#include "platform/events.h"
+#include "platform/exitstatus.h"
 #include "platform/font.h"
 #include "platform/platform.h"
 
@@ -74,11 +77,12 @@ static void KeepStandardStreamsOpen() {
 
 static void Usage() {
   fprintf(stderr, "usage: zerik [--script FILE]\n");
-  exit(2);
+  exit(ExitScriptProblem);
 }
 
 void PlatformStart(int argc, char** argv) {
   KeepStandardStreamsOpen();
+  StartInputCore();
   const char* script = nullptr;
   for (int i = 1; i < argc; ++i) {
     if (strcmp(argv[i], "--script") == 0 && i + 1 < argc && !script) script = argv[++i];
@@ -88,13 +92,13 @@ void PlatformStart(int argc, char** argv) {
     std::string error;
     if (!LoadScriptFile(script, &error)) {
       fprintf(stderr, "zerik: %s: %s\n", script, error.c_str());
-      exit(2);
+      exit(ExitScriptProblem);
     }
   }
   std::string error;
   if (!LoadFonts(&error)) {
     fprintf(stderr, "zerik: %s\n", error.c_str());
-    exit(1);
+    exit(ExitFailure);
   }
   struct sigaction sa;
   memset(&sa, 0, sizeof sa);
@@ -111,9 +115,20 @@ void PlatformStart(int argc, char** argv) {
   if (!ActiveBackend->Open(&error)) {
     fprintf(stderr, "zerik: cannot open the window: %s\n", error.c_str());
     StdoutWrite(CP866("\nГрафический драйвер не доступен.\n"));
-    exit(1);
+    exit(ExitFailure);
   }
   // The window is not torn down at exit: the display server drops it with the connection,
   // and tearing it down races with the toolkit's own wake-up messages to it.
   TextClear();
+}
+
+bool PlatformStartHeadless(const std::string& script, std::string* error) {
+  StartInputCore();
+  if (!LoadFonts(error)) return false;
+  if (!LoadScriptText(script, error)) {
+    *error = "script: " + *error;
+    return false;
+  }
+  ActiveBackend = &ScriptBackend;
+  return true;
 }

@@ -1,9 +1,14 @@
 // Start-up of the platform layer and what the program may ask of the display.
 #pragma once
+#include <string>
 
 // Chooses the backend from the command line (--script FILE or the window);
 // a bad command line or script ends with exit status 2.
 void PlatformStart(int argc, char** argv);
+
+// The start of tests, benchmarks and the fuzzer: the fonts and the script backend with this
+// script, nothing of the command line or the signals. False with the reason when either fails.
+bool PlatformStartHeadless(const std::string& script, std::string* error);
 
 // Called while the main loop waits for input with nothing pending, when the
 // window's close button was pressed; the program runs its exit command there.

@@ -5,6 +5,7 @@
 #include "platform/dos.h"
 #include "platform/exitstatus.h"
 #include "platform/graph.h"
+#include "platform/keys.h"
 #include "platform/startgraph.h"
 
 int16_t ScreenMaxX = 0;
@@ -19,7 +20,7 @@ void* _graphgetmem(uint32_t size) {
   void* p = malloc(size);
   if (!p) {
     StdoutWrite(CP866("Не хватило памяти для функции _graphgetmem"));
-    exit(1);
+    exit(ExitFailure);
   }
   return p;
 }
@@ -38,7 +39,7 @@ void StartGraphics() {
   initgraph(&driver, &mode, "\\tc");
   if (graphresult() != grOk) {
     StdoutWrite(CP866("\nГрафический драйвер не доступен.\n"));
-    exit(1);
+    exit(ExitFailure);
   }
   InstallBreakWatchdog();
   ScreenMaxX = static_cast<int16_t>(getmaxx());
@@ -81,8 +82,8 @@ void BreakWatchdog() {
   int16_t slot = static_cast<int16_t>(static_cast<int16_t>(tail - 0x1E) >> 1);
   slot = slot == 0 ? 15 : static_cast<int16_t>(slot - 1);
   uint16_t word = BiosDataWord(static_cast<uint16_t>(0x1E + 2 * slot));
-  if (word == 0x2E03 || word == 0x8000) {
+  if (word == KeyCtrlC || word == KeyBreakWord) {
     StopGraphics();
-    exit(1);
+    exit(ExitFailure);
   }
 }

@@ -135,6 +135,7 @@ std::string Drag(int x1, int y1, int x2, int y2) {
 
 #include "app/zerik.h"
 #include "platform/backend.h"
+#include "platform/platform.h"
 
 bool TextAt(const Image& image, int x, int bottom, const std::string& cp866) {
   std::string error;
@@ -154,15 +155,10 @@ bool TextAt(const Image& image, int x, int bottom, const std::string& cp866) {
 
 void StartHeadless(const std::string& script) {
   std::string error;
-  if (!LoadFonts(&error)) {
-    fprintf(stderr, "fonts: %s\n", error.c_str());
+  if (!PlatformStartHeadless(script, &error)) {
+    fprintf(stderr, "headless start: %s\n", error.c_str());
     exit(3);
   }
-  if (!LoadScriptText(script, &error)) {
-    fprintf(stderr, "script: %s\n", error.c_str());
-    exit(3);
-  }
-  ActiveBackend = &ScriptBackend;
   StartEditor();
 }
 

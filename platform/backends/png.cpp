@@ -7,7 +7,7 @@
 #include <cstring>
 #include <vector>
 
-#include "platform/backend.h"
+#include "platform/backends/png.h"
 
 static void PngError(png_structp png, png_const_charp message) {
   std::string* error = static_cast<std::string*>(png_get_error_ptr(png));

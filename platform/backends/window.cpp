@@ -9,9 +9,11 @@
 #include <cstring>
 #include <string>
 
-#include "platform/backend.h"
+#include "platform/backends/window.h"
+#include "platform/exitstatus.h"
 #include "platform/font.h"
 #include "platform/graph.h"
+#include "platform/keys.h"
 #include "platform/platform.h"
 
 // SDL is loaded when the window opens, so the script mode never maps the display libraries.
@@ -58,33 +60,28 @@ static int PushedInPump = 0;                     // events queued since the curr
 static int ButtonMask = 0;                       // bit 0 left, bit 1 right, bit 2 middle
 static bool LastWasWindowClose = false;          // SDL follows a window close with SDL_QUIT
 
-// PC scan codes of the letter keys A..Z, for the Ctrl-letter key words.
-static const uint8_t LetterScan[26] = {0x1E, 0x30, 0x2E, 0x20, 0x12, 0x21, 0x22, 0x23, 0x17,
-                                       0x24, 0x25, 0x26, 0x32, 0x31, 0x18, 0x19, 0x10, 0x13,
-                                       0x1F, 0x14, 0x16, 0x2F, 0x11, 0x2D, 0x15, 0x2C};
-
-struct KeyWord {
+struct KeyMapping {
   SDL_Keycode key;
   uint16_t word;
 };
 
 // Keys that type no text: the BIOS word of each.
-static const KeyWord SpecialKeys[] = {
-    {SDLK_RETURN, 0x1C0D},   {SDLK_KP_ENTER, 0x1C0D}, {SDLK_BACKSPACE, 0x0E08},
-    {SDLK_ESCAPE, 0x011B},   {SDLK_TAB, 0x0F09},      {SDLK_HOME, 0x4700},
-    {SDLK_UP, 0x4800},       {SDLK_PAGEUP, 0x4900},   {SDLK_LEFT, 0x4B00},
-    {SDLK_RIGHT, 0x4D00},    {SDLK_END, 0x4F00},      {SDLK_DOWN, 0x5000},
-    {SDLK_PAGEDOWN, 0x5100}, {SDLK_INSERT, 0x5200},   {SDLK_DELETE, 0x5300},
-    {SDLK_F1, 0x3B00},       {SDLK_F2, 0x3C00},       {SDLK_F3, 0x3D00},
-    {SDLK_F4, 0x3E00},       {SDLK_F5, 0x3F00},       {SDLK_F6, 0x4000},
-    {SDLK_F7, 0x4100},       {SDLK_F8, 0x4200},       {SDLK_F9, 0x4300},
-    {SDLK_F10, 0x4400},      {SDLK_F11, 0x8500},      {SDLK_F12, 0x8600}};
+static const KeyMapping SpecialKeys[] = {
+    {SDLK_RETURN, KeyEnter},  {SDLK_KP_ENTER, KeyEnter}, {SDLK_BACKSPACE, KeyBackspace},
+    {SDLK_ESCAPE, KeyEsc},    {SDLK_TAB, KeyTab},        {SDLK_HOME, KeyHome},
+    {SDLK_UP, KeyUp},         {SDLK_PAGEUP, KeyPgUp},    {SDLK_LEFT, KeyLeft},
+    {SDLK_RIGHT, KeyRight},   {SDLK_END, KeyEnd},        {SDLK_DOWN, KeyDown},
+    {SDLK_PAGEDOWN, KeyPgDn}, {SDLK_INSERT, KeyIns},     {SDLK_DELETE, KeyDel},
+    {SDLK_F1, KeyF1},         {SDLK_F2, KeyF2},          {SDLK_F3, KeyF3},
+    {SDLK_F4, KeyF4},         {SDLK_F5, KeyF5},          {SDLK_F6, KeyF6},
+    {SDLK_F7, KeyF7},         {SDLK_F8, KeyF8},          {SDLK_F9, KeyF9},
+    {SDLK_F10, KeyF10},       {SDLK_F11, KeyF11},        {SDLK_F12, KeyF12}};
 
 // The keypad's cursor keys, which type digits instead while Num Lock is on.
-static const KeyWord KeypadKeys[] = {
-    {SDLK_KP_7, 0x4700}, {SDLK_KP_8, 0x4800},     {SDLK_KP_9, 0x4900}, {SDLK_KP_4, 0x4B00},
-    {SDLK_KP_6, 0x4D00}, {SDLK_KP_1, 0x4F00},     {SDLK_KP_2, 0x5000}, {SDLK_KP_3, 0x5100},
-    {SDLK_KP_0, 0x5200}, {SDLK_KP_PERIOD, 0x5300}};
+static const KeyMapping KeypadKeys[] = {
+    {SDLK_KP_7, KeyHome}, {SDLK_KP_8, KeyUp},      {SDLK_KP_9, KeyPgUp}, {SDLK_KP_4, KeyLeft},
+    {SDLK_KP_6, KeyRight}, {SDLK_KP_1, KeyEnd},    {SDLK_KP_2, KeyDown}, {SDLK_KP_3, KeyPgDn},
+    {SDLK_KP_0, KeyIns},  {SDLK_KP_PERIOD, KeyDel}};
 
 // Where the screen shows in the drawable: 4:3, the largest whole factor, centred.
 static SDL_Rect DisplayRect(int screenWidth, int outWidth, int outHeight, bool* shrunk) {
@@ -193,13 +190,13 @@ static void QueuePointer(int wx, int wy) {
   QueueNew(EventMousePixel, ClampInt(px, 0, FrameWidth - 1), ClampInt(py, 0, FrameHeight - 1), 0);
 }
 
-static uint16_t LookUp(const KeyWord* table, size_t count, SDL_Keycode key) {
+static uint16_t LookUp(const KeyMapping* table, size_t count, SDL_Keycode key) {
   for (size_t i = 0; i < count; ++i)
     if (table[i].key == key) return table[i].word;
   return 0;
 }
 
-static void KeyDown(const SDL_Keysym& keysym) {
+static void KeyPressed(const SDL_Keysym& keysym) {
   uint16_t mod = keysym.mod;
   if ((mod & KMOD_CTRL) && !(mod & KMOD_ALT)) {
     int letter = -1;
@@ -208,7 +205,7 @@ static void KeyDown(const SDL_Keysym& keysym) {
     else if (keysym.scancode >= SDL_SCANCODE_A && keysym.scancode <= SDL_SCANCODE_Z)
       letter = keysym.scancode - SDL_SCANCODE_A;
     if (letter >= 0) {
-      QueueNew(EventKey, 0, 0, static_cast<uint16_t>(LetterScan[letter] << 8 | (letter + 1)));
+      QueueNew(EventKey, 0, 0, CtrlLetterKey(letter));
       return;
     }
   }
@@ -259,7 +256,7 @@ static void HandleEvent(const SDL_Event& ev) {
       break;
     }
     case SDL_KEYDOWN:
-      KeyDown(ev.key.keysym);
+      KeyPressed(ev.key.keysym);
       break;
     case SDL_KEYUP:
       QueueNew(EventKeyRelease, 0, 0, 0);
@@ -293,7 +290,7 @@ typedef DisplayLossHandler (*SetDisplayLossHandlerCall)(DisplayLossHandler handl
 static int OnDisplayLost(void*) {
   fprintf(stderr, "zerik: the connection to the display was lost\n");
   RunRescue();
-  exit(1);
+  exit(ExitFailure);
 }
 
 // Takes over Xlib's handler on the X library SDL loaded; another video driver needs none.

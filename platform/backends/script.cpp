@@ -12,8 +12,11 @@
 #include <string>
 #include <vector>
 
-#include "platform/backend.h"
+#include "platform/backends/png.h"
+#include "platform/backends/script.h"
+#include "platform/exitstatus.h"
 #include "platform/font.h"
+#include "platform/keys.h"
 
 // Pointer lines are resolved when applied: they need the driver's range, set after start-up.
 enum ScriptKind { LineEvents, LineShot, LineUnits, LinePixel };
@@ -50,27 +53,22 @@ static InputEvent MakeEvent(InputEventType type, int x = 0, int y = 0, uint16_t 
   return e;
 }
 
-static const char* const CtrlScanCodes = "\x1E\x30\x2E\x20\x12\x21\x22\x23\x17\x24\x25\x26\x32"
-                                         "\x31\x18\x19\x10\x13\x1F\x14\x16\x2F\x11\x2D\x15\x2C";
-
 // The BIOS key word for a key name, or -1.
-static int KeyWord(const std::string& name) {
-  static const struct { const char* name; int word; } table[] = {
-      {"Esc", 0x011B},  {"Enter", 0x1C0D}, {"Backspace", 0x0E08}, {"Tab", 0x0F09},
-      {"Space", 0x3920}, {"Left", 0x4B00},  {"Right", 0x4D00},     {"Up", 0x4800},
-      {"Down", 0x5000}, {"Home", 0x4700},  {"End", 0x4F00},       {"PgUp", 0x4900},
-      {"PgDn", 0x5100}, {"Ins", 0x5200},   {"Del", 0x5300},       {"F11", 0x8500},
-      {"F12", 0x8600}};
+static int KeyWordOfName(const std::string& name) {
+  static const struct { const char* name; uint16_t word; } table[] = {
+      {"Esc", KeyEsc},   {"Enter", KeyEnter}, {"Backspace", KeyBackspace}, {"Tab", KeyTab},
+      {"Space", KeySpace}, {"Left", KeyLeft},   {"Right", KeyRight},         {"Up", KeyUp},
+      {"Down", KeyDown}, {"Home", KeyHome},   {"End", KeyEnd},             {"PgUp", KeyPgUp},
+      {"PgDn", KeyPgDn}, {"Ins", KeyIns},     {"Del", KeyDel},             {"F11", KeyF11},
+      {"F12", KeyF12}};
   for (const auto& k : table)
     if (name == k.name) return k.word;
   if (name.size() >= 2 && name.size() <= 3 && name[0] == 'F') {
     int n;
-    if (ParseInt(name.substr(1), &n) && n >= 1 && n <= 10) return (0x3B + n - 1) << 8;
+    if (ParseInt(name.substr(1), &n) && n >= 1 && n <= 10) return FunctionKeys[n - 1];
   }
-  if (name.size() == 6 && name.compare(0, 5, "Ctrl-") == 0 && name[5] >= 'A' && name[5] <= 'Z') {
-    int i = name[5] - 'A';
-    return (static_cast<unsigned char>(CtrlScanCodes[i]) << 8) | (i + 1);
-  }
+  if (name.size() == 6 && name.compare(0, 5, "Ctrl-") == 0 && name[5] >= 'A' && name[5] <= 'Z')
+    return CtrlLetterKey(name[5] - 'A');
   std::string cp = Utf8ToCp866(name);
   if (cp.size() == 1 && static_cast<unsigned char>(cp[0]) >= 0x20) return static_cast<unsigned char>(cp[0]);
   return -1;
@@ -124,7 +122,7 @@ static bool ParseLine(const std::string& raw, int number, std::string* error) {
     line.events.push_back(MakeEvent(EventButtons, 0));
   } else if (word == "key") {
     if (args.size() != 1) return bad("key needs one key name");
-    int w = KeyWord(args[0]);
+    int w = KeyWordOfName(args[0]);
     if (w < 0) return bad("unknown key '" + args[0] + "'");
     line.events.push_back(MakeEvent(EventKey, 0, 0, static_cast<uint16_t>(w)));
   } else if (word == "type") {
@@ -220,7 +218,7 @@ static void TakeShot(const ScriptLine& line) {
   if (!WritePng(line.path.c_str(), reinterpret_cast<const uint8_t*>(pixels.data()), w, h, &error)) {
     fprintf(stderr, "zerik: line %d: cannot write the shot %s: %s\n", line.number, line.path.c_str(),
             error.c_str());
-    exit(2);
+    exit(ExitScriptProblem);
   }
 }
 

@@ -1,0 +1,69 @@
+# The editor's core library, zerik_core, as the main build and the fuzzer's build both make it:
+# everything but the program's main(), every source file by name. ZERIK_ROOT is the source
+# tree's top directory; compile options set before the include apply to the library too.
+set(CMAKE_CXX_STANDARD 17)
+set(CMAKE_CXX_STANDARD_REQUIRED ON)
+set(CMAKE_CXX_EXTENSIONS OFF)
+if(NOT CMAKE_BUILD_TYPE)
+  set(CMAKE_BUILD_TYPE RelWithDebInfo)
+endif()
+
+# Geometry is specified in single precision: keep the compiler from carrying excess precision.
+add_compile_options(-Wall -Wextra -Wshadow -Wno-unused-parameter -ffp-contract=off -fno-fast-math)
+
+find_package(PkgConfig REQUIRED)
+pkg_check_modules(SDL2 REQUIRED sdl2)
+find_package(PNG REQUIRED)
+find_package(ZLIB REQUIRED)
+
+set(ZERIK_CORE_SOURCES
+  app/shell.cpp
+  app/zerik.cpp
+  commands/arc.cpp
+  commands/arrow.cpp
+  commands/edit.cpp
+  commands/line.cpp
+  commands/select.cpp
+  commands/text.cpp
+  hpgl/reader.cpp
+  hpgl/rescue.cpp
+  hpgl/writer.cpp
+  input/coords.cpp
+  input/cursor.cpp
+  model/tables.cpp
+  platform/backends/png.cpp
+  platform/backends/script.cpp
+  platform/backends/window.cpp
+  platform/dosfile.cpp
+  platform/drivers.cpp
+  platform/events.cpp
+  platform/font.cpp
+  platform/graph.cpp
+  platform/interpreter.cpp
+  platform/linewalk.cpp
+  platform/mouse.cpp
+  platform/platform.cpp
+  platform/startgraph.cpp
+  platform/textscreen.cpp
+  ui/screen.cpp
+  ui/status.cpp)
+list(TRANSFORM ZERIK_CORE_SOURCES PREPEND ${ZERIK_ROOT}/)
+
+# A source file added to a folder but not to the list above would silently be left out.
+file(GLOB_RECURSE zerik_found_sources RELATIVE ${ZERIK_ROOT}
+  ${ZERIK_ROOT}/app/*.cpp ${ZERIK_ROOT}/commands/*.cpp ${ZERIK_ROOT}/hpgl/*.cpp
+  ${ZERIK_ROOT}/input/*.cpp ${ZERIK_ROOT}/model/*.cpp ${ZERIK_ROOT}/platform/*.cpp
+  ${ZERIK_ROOT}/ui/*.cpp)
+foreach(found ${zerik_found_sources})
+  if(NOT found STREQUAL "app/main.cpp" AND NOT ${ZERIK_ROOT}/${found} IN_LIST ZERIK_CORE_SOURCES)
+    message(FATAL_ERROR "${found} is not listed in cmake/core.cmake")
+  endif()
+endforeach()
+
+add_library(zerik_core STATIC ${ZERIK_CORE_SOURCES})
+target_include_directories(zerik_core PUBLIC ${ZERIK_ROOT})
+target_compile_definitions(zerik_core PRIVATE ZERIK_FONT_DIR="${ZERIK_FONT_DIR}")
+# SDL is opened at run time by the window backend; only its headers are needed, there alone.
+set_source_files_properties(${ZERIK_ROOT}/platform/backends/window.cpp PROPERTIES
+  INCLUDE_DIRECTORIES "${SDL2_INCLUDE_DIRS}" COMPILE_OPTIONS "${SDL2_CFLAGS_OTHER}")
+target_link_libraries(zerik_core PUBLIC PNG::PNG ZLIB::ZLIB ${CMAKE_DL_LIBS})
