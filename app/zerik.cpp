@@ -99,7 +99,7 @@ static void RunMenuCommand(int16_t row) {
   }
 }
 
-void StartEditor() {
+void StartDrawing() {
   StartGraphics();
   CharWidth = static_cast<int16_t>(textwidth("A"));
   CharHeight = static_cast<int16_t>(textheight("A"));
@@ -123,7 +123,10 @@ void StartEditor() {
   CursorMinX = PixelToUnitX(4);
   CursorMinY = PixelToUnitY(StatusTop);
   AreaMinX = PixelToUnitX(114);
+}
 
+void StartEditor() {
+  StartDrawing();
   if (MouseInit(0, static_cast<int16_t>(RangeX), 0, RangeY) == 0)
     FatalError(CP866("Нет 'мыши' или драйвера для нее"));
 

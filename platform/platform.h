@@ -4,6 +4,11 @@
 // Chooses the backend from the command line (--script FILE or the window);
 // a bad command line or script ends with exit status 2.
 void PlatformStart(int argc, char** argv);
+[[noreturn]] void ExitWithUsage();     // the command-line usage on standard error, exit status 2
+
+// --export DRAWING OUTPUT: the two names as given; both null for the editor.
+extern const char* ExportSource;
+extern const char* ExportTarget;
 
 // Called while the main loop waits for input with nothing pending, when the
 // window's close button was pressed; the program runs its exit command there.
