@@ -95,6 +95,43 @@ static void Fail(std::string* error, const std::string& why) {
   if (error) *error = why;
 }
 
+static void SelectCellFace(cairo_t* cr, int hinted) {
+  cairo_select_font_face(cr, FontFamily, CAIRO_FONT_SLANT_NORMAL, CAIRO_FONT_WEIGHT_NORMAL);
+  cairo_font_options_t* options = cairo_font_options_create();
+  cairo_font_options_set_hint_metrics(options, CAIRO_HINT_METRICS_OFF);
+  cairo_font_options_set_hint_style(options, hinted ? CAIRO_HINT_STYLE_DEFAULT : CAIRO_HINT_STYLE_NONE);
+  cairo_font_options_set_antialias(options, CAIRO_ANTIALIAS_GRAY);
+  cairo_set_font_options(cr, options);
+  cairo_font_options_destroy(options);
+}
+
+// The advance of one character of the monospace font, in units of its size.
+static double FontAdvance() {
+  static double advance = 0;  // measured once a run
+  if (advance > 0) return advance;
+  cairo_surface_t* surface = cairo_image_surface_create(CAIRO_FORMAT_A8, 1, 1);
+  cairo_t* cr = cairo_create(surface);
+  SelectCellFace(cr, 0);
+  cairo_set_font_size(cr, 1.0);
+  cairo_text_extents_t extents;
+  cairo_text_extents(cr, "0", &extents);
+  cairo_destroy(cr);
+  cairo_surface_destroy(surface);
+  // A font that cannot be measured is taken with the usual monospace advance.
+  advance = extents.x_advance > 0 ? extents.x_advance : 0.6;
+  return advance;
+}
+
+// How much wider than the font's own the glyphs are drawn so that each fills one screen cell.
+static double CellStretch() { return CellWidth / (FontAdvance() * CellHeight); }
+
+static void SetCellFont(cairo_t* cr, int hinted) {
+  SelectCellFace(cr, hinted);
+  cairo_matrix_t m;
+  cairo_matrix_init_scale(&m, CellHeight * CellStretch(), CellHeight);
+  cairo_set_font_matrix(cr, &m);
+}
+
 int ExportFormatOf(const char* name) {
   static const struct { const char* extension; int format; } Extensions[] = {
       {".svg", ExportSvg}, {".pdf", ExportPdf}, {".eps", ExportEps}, {".png", ExportPng}};
@@ -134,13 +171,16 @@ static int WriteSvg(FILE* file) {
   }
   fprintf(file, "</g>\n<g font-family=\"%s, monospace\" font-size=\"%.4f\" fill=\"#000000\">\n",
           FontFamily, CellHeight);
+  double stretch = CellStretch();
   for (int16_t i = 0; i < StringCount; ++i) {
     const StringEntry& e = StringTable[i];
-    // The text keeps the screen's width whatever font the viewer puts in its place.
+    // Stretched to the screen's cells, the text has the font's own width, so viewers need not
+    // space its letters apart; textLength keeps that width whatever font a viewer substitutes.
     fprintf(file,
-            "<text x=\"%.4f\" y=\"%.4f\" textLength=\"%.4f\" lengthAdjust=\"spacingAndGlyphs\" "
-            "xml:space=\"preserve\">%s</text>\n",
-            PageX(e.x), BaselineY(e.y), strlen(e.text) * CellWidth, SvgText(e.text).c_str());
+            "<text transform=\"matrix(%.6f 0 0 1 %.4f %.4f)\" x=\"0\" y=\"0\" textLength=\"%.4f\" "
+            "lengthAdjust=\"spacingAndGlyphs\" xml:space=\"preserve\">%s</text>\n",
+            stretch, PageX(e.x), BaselineY(e.y), strlen(e.text) * CellWidth / stretch,
+            SvgText(e.text).c_str());
   }
   fprintf(file, "</g>\n</svg>\n");
   return ferror(file) ? 0 : 1;
@@ -149,24 +189,6 @@ static int WriteSvg(FILE* file) {
 static cairo_status_t AppendToBuffer(void* closure, const unsigned char* data, unsigned int length) {
   static_cast<std::string*>(closure)->append(reinterpret_cast<const char*>(data), length);
   return CAIRO_STATUS_SUCCESS;
-}
-
-// The font stretched so that its advance is one screen cell: the glyphs fill their cells.
-static void SetCellFont(cairo_t* cr, int hinted) {
-  cairo_select_font_face(cr, FontFamily, CAIRO_FONT_SLANT_NORMAL, CAIRO_FONT_WEIGHT_NORMAL);
-  cairo_font_options_t* options = cairo_font_options_create();
-  cairo_font_options_set_hint_metrics(options, CAIRO_HINT_METRICS_OFF);
-  cairo_font_options_set_hint_style(options, hinted ? CAIRO_HINT_STYLE_DEFAULT : CAIRO_HINT_STYLE_NONE);
-  cairo_font_options_set_antialias(options, CAIRO_ANTIALIAS_GRAY);
-  cairo_set_font_options(cr, options);
-  cairo_font_options_destroy(options);
-  cairo_set_font_size(cr, 1.0);
-  cairo_text_extents_t em;
-  cairo_text_extents(cr, "0", &em);
-  double advance = em.x_advance > 0 ? em.x_advance : 0.6;
-  cairo_matrix_t m;
-  cairo_matrix_init_scale(&m, CellWidth / advance, CellHeight);
-  cairo_set_font_matrix(cr, &m);
 }
 
 // One text as real text: one glyph a character, each at the left edge of its cell.
