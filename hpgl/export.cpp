@@ -221,8 +221,9 @@ static void ShowCellText(cairo_t* cr, const StringEntry& e) {
                          static_cast<int>(clusters.size()), static_cast<cairo_text_cluster_flags_t>(0));
 }
 
-// Everything in black on a context whose user space is page drawing units.
-static void DrawPage(cairo_t* cr, int hinted) {
+// Everything in black on a context whose user space is page drawing units. A picture strokes
+// each segment alone: one path of thousands of crossing lines is far slower to fill.
+static void DrawPage(cairo_t* cr, int picture) {
   cairo_set_source_rgb(cr, 0, 0, 0);
   cairo_set_line_width(cr, LineWidthUnits);
   cairo_set_line_cap(cr, CAIRO_LINE_CAP_ROUND);
@@ -232,9 +233,10 @@ static void DrawPage(cairo_t* cr, int hinted) {
     if (s.x1 == s.x2 && s.y1 == s.y2) continue;
     cairo_move_to(cr, PageX(s.x1), PageY(s.y1));
     cairo_line_to(cr, PageX(s.x2), PageY(s.y2));
+    if (picture) cairo_stroke(cr);
   }
   cairo_stroke(cr);
-  SetCellFont(cr, hinted);
+  SetCellFont(cr, picture);
   for (int16_t i = 0; i < StringCount; ++i) ShowCellText(cr, StringTable[i]);
 }
 
