@@ -38,12 +38,11 @@ void ExportMain(const char* source, const char* target) {
   FILE* out = OpenNativeStream(target, "wb");
   if (!out) ExportFailed(target, strerror(errno));
   std::string error;
-  int written = ExportDrawingStream(out, format, &error);
-  errno = 0;
-  if (fclose(out) != 0 && written) {
-    written = 0;
-    error = errno ? strerror(errno) : "write error";
+  if (!ExportDrawingStream(out, format, &error)) {
+    DosDiscard(out);
+    ExportFailed(target, error);
   }
-  if (!written) ExportFailed(target, error);
+  errno = 0;
+  if (fclose(out) != 0) ExportFailed(target, errno ? strerror(errno) : "write error");
   exit(ExitDone);
 }

@@ -53,7 +53,9 @@ int WriteHpglFile() {
     return 0;
   }
   int complete = format ? ExportDrawingStream(file, format, nullptr) : WriteHpglStream(file);
-  if (fclose(file) != 0) complete = 0;
+  // What was not written whole must not take the name.
+  if (!complete) DosDiscard(file);
+  else if (fclose(file) != 0) complete = 0;
   if (!complete) {
     WaitForEsc(CP866(" Ошибка записи файла; нажмите Esc."));
     return 0;

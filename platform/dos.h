@@ -34,6 +34,7 @@ uint16_t BiosDataWord(uint16_t offset);
 // "w" with the bytes written as they are (no CR before LF), for files of other formats.
 FILE* DosOpen(const char* cp866name, const char* mode);
 FILE* OpenNativeStream(const char* path, const char* mode);  // as DosOpen; the name is the file system's own
+void DosDiscard(FILE* file);  // closes a stream opened for writing without giving it the name
 
 // Runs COMSPEC (or SHELL) with an empty command tail in the starting terminal; waits for it.
 int RunCommandInterpreter();

@@ -108,8 +108,11 @@ static int FinishReplacement(DosStream* s) {
   return 0;
 }
 
+static int DiscardAtClose = 0;  // 1 while DosDiscard closes a stream: its new data is dropped
+
 static int DosStreamClose(void* cookie) {
   DosStream* s = static_cast<DosStream*>(cookie);
+  if (DiscardAtClose) s->failed = 1;
   int r = s->tempPath.empty() ? close(s->fd) : FinishReplacement(s);
   delete s;
   return r;
@@ -221,6 +224,12 @@ static FILE* OpenReplacement(const char* path, int binary) {
     return nullptr;
   }
   return f;
+}
+
+void DosDiscard(FILE* file) {
+  DiscardAtClose = 1;
+  fclose(file);
+  DiscardAtClose = 0;
 }
 
 FILE* DosOpen(const char* cp866name, const char* mode) {
