@@ -307,7 +307,9 @@ TEST(Export, EpsBoundingBoxIsThePageAndTextsAreText) {
 
 // The test that proves the purpose: a word processor places the exported drawings in a document.
 TEST(Export, LibreOfficeDocumentHoldsTheTextsOfBothPictures) {
-  if (FindOnPath("soffice").empty()) GTEST_SKIP() << "LibreOffice is not installed (make check installs it)";
+  if (FindOnPath("soffice").empty())
+    FAIL() << "LibreOffice is not installed: it is the word processor this test places the drawings with "
+              "(Debian packages libreoffice-writer and libreoffice-draw; `make check` installs them)";
   std::string dir = MakeTempDir();
   // Different texts in each picture, so each one is seen to arrive.
   std::vector<Txt> svgTexts = {{400, 700, "\x91\xe5\xa5\xac\xa0 \xfc 2", "Схема № 2"},
