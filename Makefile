@@ -4,10 +4,14 @@ ASAN_BUILD ?= build-asan
 JOBS ?= $(shell nproc)
 PREFIX ?= /usr/local
 
-.PHONY: setup build run check test asan-test bench clean install demo
+.PHONY: setup setup-test build run check test asan-test bench clean install demo pictures
 
+# What building and running needs; setup-test adds what the tests and measurements need.
 setup:
-	@sh scripts/setup.sh
+	@sh scripts/setup.sh run
+
+setup-test:
+	@sh scripts/setup.sh test
 
 $(BUILD)/Makefile: CMakeLists.txt
 	cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_INSTALL_PREFIX=$(PREFIX)
@@ -18,10 +22,13 @@ build: setup $(BUILD)/Makefile
 run: build
 	./$(BUILD)/zerik
 
-test: build
+# Configured again so that a tree built before the test packages came finds them now.
+test: setup-test build
+	cmake -S . -B $(BUILD) > /dev/null
+	cmake --build $(BUILD) -j $(JOBS)
 	cd $(BUILD) && ctest --output-on-failure -j $(JOBS)
 
-asan-test: setup
+asan-test: setup-test
 	cmake -S . -B $(ASAN_BUILD) -DCMAKE_BUILD_TYPE=Debug -DZERIK_SANITIZE=ON
 	cmake --build $(ASAN_BUILD) -j $(JOBS)
 	cd $(ASAN_BUILD) && ASAN_OPTIONS=detect_leaks=0 UBSAN_OPTIONS=print_stacktrace=1 ctest --output-on-failure -j $(JOBS)
@@ -39,7 +46,12 @@ demo: build
 	mkdir -p docs
 	cp $(BUILD)/demo.png docs/demo.png
 
-bench: setup
+# The README's export pictures: the demo drawing exported to PDF and rendered, and the same
+# file as hp2xx converts it (docs/export-pdf.png, docs/export-hp2xx.png).
+pictures: setup-test demo
+	sh scripts/pictures.sh $(BUILD)
+
+bench: setup-test
 	cmake -S . -B build-release -DCMAKE_BUILD_TYPE=Release -DZERIK_BENCH=ON
 	cmake --build build-release -j $(JOBS)
 	./build-release/bench/zerik_bench --benchmark_repetitions=3 --benchmark_report_aggregates_only=true
@@ -50,7 +62,7 @@ bench: setup
 FUZZ_SECONDS ?= 300
 FUZZ_WORKERS ?= 1
 .PHONY: fuzz
-fuzz: setup
+fuzz: setup-test
 	cmake -S fuzz -B build-fuzz -DCMAKE_CXX_COMPILER=clang++ -DCMAKE_BUILD_TYPE=RelWithDebInfo
 	cmake --build build-fuzz -j $(JOBS)
 	mkdir -p build-fuzz/corpus

@@ -117,7 +117,7 @@ static void RunMenuRow(int16_t row) {
 // Closing the window is the menu command Выход.
 static void CloseWindowCommand() { RunMenuRow(MenuRowOf(LeaveAfterOffer)); }
 
-void StartEditor() {
+void StartDrawing() {
   StartGraphics();
   CharWidth = textwidth("A");
   CharHeight = textheight("A");
@@ -142,7 +142,10 @@ void StartEditor() {
   CursorMinX = PixelToUnitX(4);
   CursorMinY = PixelToUnitY(StatusTop);
   AreaMinX = PixelToUnitX(DrawingLeft);
+}
 
+void StartEditor() {
+  StartDrawing();
   if (MouseInit(0, static_cast<int16_t>(RangeX), 0, RangeY) == 0)
     FatalExit(CP866("Нет 'мыши' или драйвера для нее"));
 

@@ -7,3 +7,4 @@ extern int16_t CursorX, CursorY;  // the main loop's cursor position, drawing un
 [[noreturn]] void ZerikMain();
 // Start-up after the help screen: graphics, layout values, tables, mouse, key drain.
 void StartEditor();
+void StartDrawing();  // the part without the mouse: graphics, layout values, tables

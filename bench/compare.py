@@ -1,6 +1,7 @@
 #!/usr/bin/env python3
 """Whole-process measurements: reading a full drawing and taking a shot against hp2xx,
-start to first frame against a minimal SDL2 window, idle CPU and peak memory."""
+exporting full tables to PDF against hp2xx's EPS, start to first frame against a minimal
+SDL2 window, idle CPU and peak memory."""
 import os
 import resource
 import shutil
@@ -89,6 +90,31 @@ def write_full_tables():
           f"{base*1000:.1f} ms; writing them adds {(statistics.median(rw)-base)*1000:.1f} ms (median of {ROUNDS})")
 
 
+def export_full_tables():
+    plt = os.path.join(work, "export.plt")
+    with open(plt, "wb") as f:
+        f.write(b"IN;SP1;SC356,1987,50,1492;SR1.2,3.0;\r\n")
+        for i in range(8000):
+            y = 50 + (i * 7) % 1440
+            f.write(b"LT;PU;PA%d,%d;PD;PA%d,%d;\r\n" % (356, y, 1987, 1492 - (y - 50)))
+        for i in range(1000):
+            f.write(b"PU;PA%d,%d;LB\x92\xa5\xaa\xe1\xe2 %d\x03;\r\n" % (400 + i, 60 + i, i))
+    pdf, eps = os.path.join(work, "export.pdf"), os.path.join(work, "export.eps")
+    zerik, hp2xx = [], []
+    # Both programs take the same file in turn, round after round.
+    for _ in range(ROUNDS):
+        t, rc, _ = run_timed([ZERIK, "--export", plt, pdf], cwd=work)
+        assert rc == 0, rc
+        zerik.append(t)
+        t, rc, _ = run_timed(["hp2xx", "-q", "-m", "eps", "-f", eps, plt], cwd=work)
+        assert rc == 0, rc
+        hp2xx.append(t)
+    z, h = statistics.median(zerik), statistics.median(hp2xx)
+    print(f"export of full tables (8000 segments, 1000 texts): zerik --export to PDF {z*1000:.1f} ms "
+          f"({os.path.getsize(pdf)} bytes), hp2xx -m eps {h*1000:.1f} ms ({os.path.getsize(eps)} bytes), "
+          f"ratio {h/z:.2f} (median of {ROUNDS})")
+
+
 def xvfb():
     for n in range(70, 99):
         if not os.path.exists(f"/tmp/.X11-unix/X{n}") and not os.path.exists(f"/tmp/.X{n}-lock"):
@@ -151,5 +177,6 @@ def window_figures():
 
 read_and_shot()
 write_full_tables()
+export_full_tables()
 window_figures()
 shutil.rmtree(work, ignore_errors=True)

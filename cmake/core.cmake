@@ -13,10 +13,12 @@ add_compile_options(-Wall -Wextra -Wshadow -Wno-unused-parameter -ffp-contract=o
 
 find_package(PkgConfig REQUIRED)
 pkg_check_modules(SDL2 REQUIRED sdl2)
+pkg_check_modules(CAIRO REQUIRED IMPORTED_TARGET cairo)
 find_package(PNG REQUIRED)
 find_package(ZLIB REQUIRED)
 
 set(ZERIK_CORE_SOURCES
+  app/export.cpp
   app/shell.cpp
   app/zerik.cpp
   commands/arc.cpp
@@ -25,6 +27,7 @@ set(ZERIK_CORE_SOURCES
   commands/line.cpp
   commands/select.cpp
   commands/text.cpp
+  hpgl/export.cpp
   hpgl/reader.cpp
   hpgl/rescue.cpp
   hpgl/writer.cpp
@@ -66,4 +69,4 @@ target_compile_definitions(zerik_core PRIVATE ZERIK_FONT_DIR="${ZERIK_FONT_DIR}"
 # SDL is opened at run time by the window backend; only its headers are needed, there alone.
 set_source_files_properties(${ZERIK_ROOT}/platform/backends/window.cpp PROPERTIES
   INCLUDE_DIRECTORIES "${SDL2_INCLUDE_DIRS}" COMPILE_OPTIONS "${SDL2_CFLAGS_OTHER}")
-target_link_libraries(zerik_core PUBLIC PNG::PNG ZLIB::ZLIB ${CMAKE_DL_LIBS})
+target_link_libraries(zerik_core PUBLIC PNG::PNG ZLIB::ZLIB PkgConfig::CAIRO ${CMAKE_DL_LIBS})

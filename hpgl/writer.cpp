@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "hpgl/export.h"
 #include "input/cursor.h"
 #include "model/tables.h"
 #include "platform/cp866.h"
@@ -41,17 +42,22 @@ int WriteHpglFile() {
     if (AskYesNo(CP866(" Стереть сущществующий файл? (Y/N): "), 0) == 'n') return 0;
   }
 
-  file = DosOpen(name, "w");
+  int format = ExportFormatOf(name);
+  file = DosOpen(name, format ? "wb" : "w");
   if (!file) {
     WaitForEsc(CP866(" Нельзя открыть файл; нажмите Esc."));
     return 0;
   }
-  int complete = WriteHpglStream(file);
-  if (fclose(file) != 0) complete = 0;
+  int complete = format ? ExportDrawingStream(file, format, nullptr) : WriteHpglStream(file);
+  // What was not written whole must not take the name.
+  if (!complete) DosDiscard(file);
+  else if (fclose(file) != 0) complete = 0;
   if (!complete) {
     WaitForEsc(CP866(" Ошибка записи файла; нажмите Esc."));
     return 0;
   }
+  // An export is no save: the drawing stays modified, and an offer to save goes no further.
+  if (format) return 0;
   Modified = 0;
   return 1;
 }

@@ -30,9 +30,11 @@ uint16_t BiosDataWord(uint16_t offset);
 // The name is CP866 and is converted to the file system's encoding. Only regular files are
 // opened. Mode "w" writes a temporary file beside the name (at the end of a chain of links)
 // that replaces the file, keeping its permissions, only when fclose finds it complete; when
-// fclose returns EOF the temporary file is gone and the old file is as it was.
+// fclose returns EOF the temporary file is gone and the old file is as it was. Mode "wb" is
+// "w" with the bytes written as they are (no CR before LF), for files of other formats.
 FILE* DosOpen(const char* cp866name, const char* mode);
 FILE* OpenNativeStream(const char* path, const char* mode);  // as DosOpen; the name is the file system's own
+void DosDiscard(FILE* file);  // closes a stream opened for writing without giving it the name
 
 // Runs COMSPEC (or SHELL) with an empty command tail in the starting terminal; waits for it.
 int RunCommandInterpreter();

@@ -22,6 +22,7 @@ struct DosStream {
   int fd;
   int ended;               // a 1Ah byte was read: the data ends there
   int failed;              // a write went wrong: the close throws the new data away
+  int binary;              // bytes are written as they are, line feeds without a CR
   FILE* file;              // the stream over this cookie, for its error flag at the close
   std::string tempPath;    // where the new data grows; empty for a stream that reads
   std::string targetPath;  // the name the new data takes at the close
@@ -63,6 +64,10 @@ static bool WriteAll(int fd, const char* p, size_t n) {
 
 static ssize_t DosStreamWrite(void* cookie, const char* buf, size_t size) {
   DosStream* s = static_cast<DosStream*>(cookie);
+  if (s->binary) {
+    if (!WriteAll(s->fd, buf, size)) { s->failed = 1; return -1; }
+    return static_cast<ssize_t>(size);
+  }
   char out[8192];
   size_t o = 0;
   for (size_t i = 0; i < size; ++i) {
@@ -102,8 +107,11 @@ static int FinishReplacement(DosStream* s) {
   return 0;
 }
 
+static int DiscardAtClose = 0;  // 1 while DosDiscard closes a stream: its new data is dropped
+
 static int DosStreamClose(void* cookie) {
   DosStream* s = static_cast<DosStream*>(cookie);
+  if (DiscardAtClose) s->failed = 1;
   int r = s->tempPath.empty() ? close(s->fd) : FinishReplacement(s);
   delete s;
   return r;
@@ -168,7 +176,7 @@ static int KeepOwner(int fd, const struct stat& old) {
 }
 
 // Writing: only a regular file or a new name is written, and through a temporary file beside it.
-static FILE* OpenReplacement(const char* path) {
+static FILE* OpenReplacement(const char* path, int binary) {
   if (path[0] == 0) {
     errno = ENOENT;
     return nullptr;
@@ -206,7 +214,7 @@ static FILE* OpenReplacement(const char* path) {
     // Where the old permissions cannot be given, the file stays private rather than open to all.
     fchmod(fd, st.st_mode & 07777);
   }
-  DosStream* s = new DosStream{fd, 0, 0, nullptr, temp, target};
+  DosStream* s = new DosStream{fd, 0, 0, binary, nullptr, temp, target};
   FILE* f = StartStream(s, "w");
   if (!f) {
     close(fd);
@@ -217,12 +225,19 @@ static FILE* OpenReplacement(const char* path) {
   return f;
 }
 
+void DosDiscard(FILE* file) {
+  DiscardAtClose = 1;
+  fclose(file);
+  DiscardAtClose = 0;
+}
+
 FILE* DosOpen(const char* cp866name, const char* mode) {
   return OpenNativeStream(Cp866ToUtf8(cp866name).c_str(), mode);
 }
 
 FILE* OpenNativeStream(const char* path, const char* mode) {
-  if (strcmp(mode, "w") == 0) return OpenReplacement(path);
+  if (strcmp(mode, "w") == 0) return OpenReplacement(path, 0);
+  if (strcmp(mode, "wb") == 0) return OpenReplacement(path, 1);
   if (strcmp(mode, "r") != 0) {
     errno = EINVAL;
     return nullptr;
@@ -239,7 +254,7 @@ FILE* OpenNativeStream(const char* path, const char* mode) {
     return nullptr;
   }
   fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) & ~O_NONBLOCK);
-  DosStream* s = new DosStream{fd, 0, 0, nullptr, std::string(), std::string()};
+  DosStream* s = new DosStream{fd, 0, 0, 0, nullptr, std::string(), std::string()};
   FILE* f = StartStream(s, "r");
   if (!f) {
     close(fd);

@@ -75,16 +75,31 @@ static void KeepStandardStreamsOpen() {
   }
 }
 
-static void Usage() {
-  fprintf(stderr, "usage: zerik [--script FILE]\n");
+[[noreturn]] static void Usage() {
+  fprintf(stderr, "usage: zerik [--script FILE]\n       zerik --export DRAWING OUTPUT\n");
   exit(ExitScriptProblem);
+}
+
+void ExitWithUsage() { Usage(); }
+
+const char* ExportSource = nullptr;
+const char* ExportTarget = nullptr;
+
+// --export DRAWING OUTPUT stands alone; 1 when it was given.
+static int TakeExportArguments(int argc, char** argv) {
+  if (argc < 2 || strcmp(argv[1], "--export") != 0) return 0;
+  if (argc != 4) Usage();
+  ExportSource = argv[2];
+  ExportTarget = argv[3];
+  return 1;
 }
 
 void PlatformStart(int argc, char** argv) {
   KeepStandardStreamsOpen();
   StartInputCore();
   const char* script = nullptr;
-  for (int i = 1; i < argc; ++i) {
+  int exporting = TakeExportArguments(argc, argv);
+  for (int i = exporting ? argc : 1; i < argc; ++i) {
     if (strcmp(argv[i], "--script") == 0 && i + 1 < argc && !script) script = argv[++i];
     else Usage();
   }
@@ -111,7 +126,8 @@ void PlatformStart(int argc, char** argv) {
   sigaction(SIGPIPE, &ignore, nullptr);
   CatchUnlessIgnored(SIGTERM, OnEndSignal);
   CatchUnlessIgnored(SIGHUP, OnEndSignal);
-  ActiveBackend = script ? &ScriptBackend : &WindowBackend;
+  // An export draws on the screen of the script backend: no window, no display.
+  ActiveBackend = script || exporting ? &ScriptBackend : &WindowBackend;
   if (!ActiveBackend->Open(&error)) {
     fprintf(stderr, "zerik: cannot open the window: %s\n", error.c_str());
     StdoutWrite(CP866("\nГрафический драйвер не доступен.\n"));

@@ -5,6 +5,11 @@
 // Chooses the backend from the command line (--script FILE or the window);
 // a bad command line or script ends with exit status 2.
 void PlatformStart(int argc, char** argv);
+[[noreturn]] void ExitWithUsage();     // the command-line usage on standard error, exit status 2
+
+// --export DRAWING OUTPUT: the two names as given; both null for the editor.
+extern const char* ExportSource;
+extern const char* ExportTarget;
 
 // The start of tests, benchmarks and the fuzzer: the fonts and the script backend with this
 // script, nothing of the command line or the signals. False with the reason when either fails.

@@ -1,8 +1,16 @@
 #!/bin/sh
-# Installs the Debian packages ZERIK needs to build, run and test; only the missing ones.
+# Installs the missing Debian packages ZERIK needs: "run" (the default) what building and running
+# the editor needs, "test" that and what the tests and measurements need besides.
 set -e
-PACKAGES="cmake make g++ pkg-config libsdl2-dev libpng-dev zlib1g-dev console-setup-linux \
-libgtest-dev googletest libbenchmark-dev xvfb xdotool x11-apps hp2xx clang libclang-rt-14-dev"
+RUN_PACKAGES="cmake make g++ pkg-config libsdl2-dev libpng-dev zlib1g-dev console-setup-linux \
+libcairo2-dev fonts-dejavu-core"
+TEST_PACKAGES="libgtest-dev googletest libbenchmark-dev xvfb xdotool x11-apps hp2xx clang \
+libclang-rt-14-dev python3 poppler-utils libreoffice-writer libreoffice-draw"
+case "${1:-run}" in
+  run) PACKAGES="$RUN_PACKAGES" ;;
+  test) PACKAGES="$RUN_PACKAGES $TEST_PACKAGES" ;;
+  *) echo "usage: setup.sh [run|test]" >&2; exit 2 ;;
+esac
 missing=""
 for p in $PACKAGES; do
   if ! dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed"; then

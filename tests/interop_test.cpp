@@ -170,7 +170,7 @@ TEST(Hp2xx, ConvertsEveryStoredSegmentAndTextOfAWrittenFile) {
   std::string hp2xx = FindOnPath("hp2xx");
   if (hp2xx.empty())
     FAIL() << "hp2xx is not installed: it is the HP-GL reader this test converts with "
-              "(Debian package hp2xx; `make setup` installs it)";
+              "(Debian package hp2xx; `make check` installs it)";
 
   std::string dir = MakeTempDir();
   WriteFileBytes(dir + "/neg.plt", NegativeFile());

@@ -1,0 +1,48 @@
+// The command-line export: the reader of Чтение into an empty drawing, then the export writer.
+#include "app/export.h"
+
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+
+#include "app/zerik.h"
+#include "hpgl/export.h"
+#include "hpgl/reader.h"
+#include "model/tables.h"
+#include "platform/dos.h"
+#include "platform/exitstatus.h"
+#include "platform/platform.h"
+
+[[noreturn]] static void ExportFailed(const char* name, const std::string& why) {
+  fprintf(stderr, "zerik: %s: %s\n", name, why.c_str());
+  exit(ExitFailure);
+}
+
+void ExportMain(const char* source, const char* target) {
+  int format = ExportFormatOf(target);
+  if (format == ExportNone) {
+    fprintf(stderr, "zerik: %s: the output must end in .svg, .pdf, .eps or .png\n", target);
+    ExitWithUsage();
+  }
+  FILE* in = OpenNativeStream(source, "r");
+  if (!in) ExportFailed(source, strerror(errno));
+  StartDrawing();
+  WasEmpty = 1;
+  int whole = ReadHpglStream(in);
+  fclose(in);
+  if (SegmentCount + StringCount <= 0) ExportFailed(source, "no segment and no text to export");
+  if (!whole) fprintf(stderr, "zerik: %s: the file was not read to its end; exporting what was read\n", source);
+
+  FILE* out = OpenNativeStream(target, "wb");
+  if (!out) ExportFailed(target, strerror(errno));
+  std::string error;
+  if (!ExportDrawingStream(out, format, &error)) {
+    DosDiscard(out);
+    ExportFailed(target, error);
+  }
+  errno = 0;
+  if (fclose(out) != 0) ExportFailed(target, errno ? strerror(errno) : "write error");
+  exit(ExitDone);
+}

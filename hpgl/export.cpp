@@ -1,0 +1,386 @@
+// The drawing in the formats of today's documents: SVG written here, PDF, EPS and PNG drawn
+// with cairo. One drawing unit is 0.1 mm; texts stay texts, one screen cell a character.
+#include "hpgl/export.h"
+
+#include <cairo-pdf.h>
+#include <cairo-ps.h>
+#include <cairo.h>
+#include <png.h>
+
+#include <strings.h>
+
+#include <cerrno>
+#include <cmath>
+#include <csetjmp>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "input/coords.h"
+#include "model/tables.h"
+#include "platform/font.h"
+#include "platform/startgraph.h"
+#include "ui/status.h"
+
+static const double MarginUnits = 20.0;            // 2 mm of white around the drawing
+static const double LineWidthUnits = 2.5;          // 0.25 mm lines
+static const double PointsPerUnit = 72.0 / 254.0;  // PDF and EPS measure in points of 1/72 inch
+static const double PngDpi = 300.0;
+static const double PixelsPerUnit = PngDpi / 254.0;
+static const int MaxPngSide = 32767;               // cairo's largest image surface
+static const double MaxPngPixels = 64.0 * 1024 * 1024;  // one byte each while it is drawn
+static const char FontFamily[] = "DejaVu Sans Mono";
+
+static double CellWidth, CellHeight;  // one screen character cell in drawing units
+static double BoxLeft, BoxBottom, BoxRight, BoxTop;  // what is drawn, in drawing units
+static double PageWidth, PageHeight;  // the page in drawing units, margins included
+
+static void Extend(double x, double y, int* any) {
+  if (!*any || x < BoxLeft) BoxLeft = x;
+  if (!*any || x > BoxRight) BoxRight = x;
+  if (!*any || y < BoxBottom) BoxBottom = y;
+  if (!*any || y > BoxTop) BoxTop = y;
+  *any = 1;
+}
+
+// The cell and the page of the drawing as it stands; an empty drawing is a page of margins.
+static void MeasurePage() {
+  CellWidth = CharWidth * static_cast<double>(RangeX) / ScreenMaxX;
+  CellHeight = CharHeight * static_cast<double>(RangeY) / ScreenMaxY;
+  int any = 0;
+  BoxLeft = BoxBottom = BoxRight = BoxTop = 0;
+  for (int16_t i = 0; i < SegmentCount; ++i) {
+    const Segment& s = SegmentTable[i];
+    if (s.x1 == s.x2 && s.y1 == s.y2) continue;
+    Extend(s.x1, s.y1, &any);
+    Extend(s.x2, s.y2, &any);
+  }
+  for (int16_t i = 0; i < StringCount; ++i) {
+    const StringEntry& e = StringTable[i];
+    Extend(e.x, e.y, &any);
+    Extend(e.x + strlen(e.text) * CellWidth, e.y + CellHeight, &any);
+  }
+  PageWidth = BoxRight - BoxLeft + 2 * MarginUnits;
+  PageHeight = BoxTop - BoxBottom + 2 * MarginUnits;
+}
+
+// Page coordinates in drawing units from the top-left corner, y downward as the formats have it.
+static double PageX(double x) { return x - BoxLeft + MarginUnits; }
+static double PageY(double y) { return BoxTop + MarginUnits - y; }
+
+// The glyphs stand on a baseline one eighth of the cell above its bottom, as on the screen.
+static double BaselineY(int16_t y) { return PageY(y + CellHeight / 8); }
+
+static void AppendUtf8(std::string* out, uint32_t cp) {
+  if (cp < 0x80) {
+    out->push_back(static_cast<char>(cp));
+  } else if (cp < 0x800) {
+    out->push_back(static_cast<char>(0xC0 | (cp >> 6)));
+    out->push_back(static_cast<char>(0x80 | (cp & 0x3F)));
+  } else {
+    out->push_back(static_cast<char>(0xE0 | (cp >> 12)));
+    out->push_back(static_cast<char>(0x80 | ((cp >> 6) & 0x3F)));
+    out->push_back(static_cast<char>(0x80 | (cp & 0x3F)));
+  }
+}
+
+// Each byte as the character the screen shows for it, control bytes included.
+static std::string ScreenCharacter(unsigned char c) {
+  std::string out;
+  AppendUtf8(&out, Cp866ToUnicode(c));
+  return out;
+}
+
+static void Fail(std::string* error, const std::string& why) {
+  if (error) *error = why;
+}
+
+static void SelectCellFace(cairo_t* cr, int hinted) {
+  cairo_select_font_face(cr, FontFamily, CAIRO_FONT_SLANT_NORMAL, CAIRO_FONT_WEIGHT_NORMAL);
+  cairo_font_options_t* options = cairo_font_options_create();
+  cairo_font_options_set_hint_metrics(options, CAIRO_HINT_METRICS_OFF);
+  cairo_font_options_set_hint_style(options, hinted ? CAIRO_HINT_STYLE_DEFAULT : CAIRO_HINT_STYLE_NONE);
+  cairo_font_options_set_antialias(options, CAIRO_ANTIALIAS_GRAY);
+  cairo_set_font_options(cr, options);
+  cairo_font_options_destroy(options);
+}
+
+// The advance of one character of the monospace font, in units of its size.
+static double FontAdvance() {
+  static double advance = 0;  // measured once a run
+  if (advance > 0) return advance;
+  cairo_surface_t* surface = cairo_image_surface_create(CAIRO_FORMAT_A8, 1, 1);
+  cairo_t* cr = cairo_create(surface);
+  SelectCellFace(cr, 0);
+  cairo_set_font_size(cr, 1.0);
+  cairo_text_extents_t extents;
+  cairo_text_extents(cr, "0", &extents);
+  cairo_destroy(cr);
+  cairo_surface_destroy(surface);
+  // A font that cannot be measured is taken with the usual monospace advance.
+  advance = extents.x_advance > 0 ? extents.x_advance : 0.6;
+  return advance;
+}
+
+// How much wider than the font's own the glyphs are drawn so that each fills one screen cell.
+static double CellStretch() { return CellWidth / (FontAdvance() * CellHeight); }
+
+static void SetCellFont(cairo_t* cr, int hinted) {
+  SelectCellFace(cr, hinted);
+  cairo_matrix_t m;
+  cairo_matrix_init_scale(&m, CellHeight * CellStretch(), CellHeight);
+  cairo_set_font_matrix(cr, &m);
+}
+
+int ExportFormatOf(const char* name) {
+  static const struct { const char* extension; int format; } Extensions[] = {
+      {".svg", ExportSvg}, {".pdf", ExportPdf}, {".eps", ExportEps}, {".png", ExportPng}};
+  size_t n = strlen(name);
+  if (n < 4) return ExportNone;
+  for (const auto& e : Extensions)
+    if (strcasecmp(name + n - 4, e.extension) == 0) return e.format;
+  return ExportNone;
+}
+
+static std::string SvgText(const char* text) {
+  std::string out;
+  for (const unsigned char* p = reinterpret_cast<const unsigned char*>(text); *p; ++p) {
+    if (*p == '&') out += "&amp;";
+    else if (*p == '<') out += "&lt;";
+    else if (*p == '>') out += "&gt;";
+    else out += ScreenCharacter(*p);
+  }
+  return out;
+}
+
+static int WriteSvg(FILE* file) {
+  fprintf(file,
+          "<?xml version=\"1.0\" encoding=\"UTF-8\" standalone=\"no\"?>\n"
+          "<!DOCTYPE svg PUBLIC \"-//W3C//DTD SVG 1.1//EN\" "
+          "\"http://www.w3.org/Graphics/SVG/1.1/DTD/svg11.dtd\">\n"
+          "<svg xmlns=\"http://www.w3.org/2000/svg\" version=\"1.1\" width=\"%.4fmm\" "
+          "height=\"%.4fmm\" viewBox=\"0 0 %.4f %.4f\">\n",
+          PageWidth / 10, PageHeight / 10, PageWidth, PageHeight);
+  fprintf(file, "<g stroke=\"#000000\" stroke-width=\"%.2f\" stroke-linecap=\"round\" "
+                "stroke-linejoin=\"round\" fill=\"none\">\n", LineWidthUnits);
+  for (int16_t i = 0; i < SegmentCount; ++i) {
+    const Segment& s = SegmentTable[i];
+    if (s.x1 == s.x2 && s.y1 == s.y2) continue;
+    fprintf(file, "<line x1=\"%.4f\" y1=\"%.4f\" x2=\"%.4f\" y2=\"%.4f\"/>\n", PageX(s.x1),
+            PageY(s.y1), PageX(s.x2), PageY(s.y2));
+  }
+  fprintf(file, "</g>\n<g font-family=\"%s, monospace\" font-size=\"%.4f\" fill=\"#000000\">\n",
+          FontFamily, CellHeight);
+  double stretch = CellStretch();
+  for (int16_t i = 0; i < StringCount; ++i) {
+    const StringEntry& e = StringTable[i];
+    // Stretched to the screen's cells, the text has the font's own width, so viewers need not
+    // space its letters apart; textLength keeps that width whatever font a viewer substitutes.
+    fprintf(file,
+            "<text transform=\"matrix(%.6f 0 0 1 %.4f %.4f)\" x=\"0\" y=\"0\" textLength=\"%.4f\" "
+            "lengthAdjust=\"spacingAndGlyphs\" xml:space=\"preserve\">%s</text>\n",
+            stretch, PageX(e.x), BaselineY(e.y), strlen(e.text) * CellWidth / stretch,
+            SvgText(e.text).c_str());
+  }
+  fprintf(file, "</g>\n</svg>\n");
+  return ferror(file) ? 0 : 1;
+}
+
+static cairo_status_t AppendToBuffer(void* closure, const unsigned char* data, unsigned int length) {
+  static_cast<std::string*>(closure)->append(reinterpret_cast<const char*>(data), length);
+  return CAIRO_STATUS_SUCCESS;
+}
+
+// One text as real text: one glyph a character, each at the left edge of its cell.
+static void ShowCellText(cairo_t* cr, const StringEntry& e) {
+  cairo_scaled_font_t* font = cairo_get_scaled_font(cr);
+  std::string utf8;
+  std::vector<cairo_glyph_t> glyphs;
+  std::vector<cairo_text_cluster_t> clusters;
+  double x = PageX(e.x), y = BaselineY(e.y);
+  for (const unsigned char* p = reinterpret_cast<const unsigned char*>(e.text); *p; ++p) {
+    std::string c = ScreenCharacter(*p);
+    cairo_glyph_t* found = nullptr;
+    int count = 0;
+    if (cairo_scaled_font_text_to_glyphs(font, 0, 0, c.data(), static_cast<int>(c.size()), &found,
+                                         &count, nullptr, nullptr, nullptr) == CAIRO_STATUS_SUCCESS &&
+        count > 0) {
+      cairo_glyph_t g = found[0];
+      g.x = x + (p - reinterpret_cast<const unsigned char*>(e.text)) * CellWidth;
+      g.y = y;
+      glyphs.push_back(g);
+      clusters.push_back(cairo_text_cluster_t{static_cast<int>(c.size()), 1});
+      utf8 += c;
+    }
+    cairo_glyph_free(found);
+  }
+  if (glyphs.empty()) return;
+  cairo_move_to(cr, x, y);
+  cairo_show_text_glyphs(cr, utf8.data(), static_cast<int>(utf8.size()), glyphs.data(),
+                         static_cast<int>(glyphs.size()), clusters.data(),
+                         static_cast<int>(clusters.size()), static_cast<cairo_text_cluster_flags_t>(0));
+}
+
+// Everything in black on a context whose user space is page drawing units. A picture strokes
+// each segment alone: one path of thousands of crossing lines is far slower to fill.
+static void DrawPage(cairo_t* cr, int picture) {
+  cairo_set_source_rgb(cr, 0, 0, 0);
+  cairo_set_line_width(cr, LineWidthUnits);
+  cairo_set_line_cap(cr, CAIRO_LINE_CAP_ROUND);
+  cairo_set_line_join(cr, CAIRO_LINE_JOIN_ROUND);
+  for (int16_t i = 0; i < SegmentCount; ++i) {
+    const Segment& s = SegmentTable[i];
+    if (s.x1 == s.x2 && s.y1 == s.y2) continue;
+    cairo_move_to(cr, PageX(s.x1), PageY(s.y1));
+    cairo_line_to(cr, PageX(s.x2), PageY(s.y2));
+    if (picture) cairo_stroke(cr);
+  }
+  cairo_stroke(cr);
+  SetCellFont(cr, picture);
+  for (int16_t i = 0; i < StringCount; ++i) ShowCellText(cr, StringTable[i]);
+}
+
+static int CairoFailed(cairo_status_t status, std::string* error) {
+  if (status == CAIRO_STATUS_SUCCESS) return 0;
+  Fail(error, std::string("cairo: ") + cairo_status_to_string(status));
+  return 1;
+}
+
+static int WriteAll(FILE* file, const std::string& bytes, std::string* error) {
+  if (fwrite(bytes.data(), 1, bytes.size(), file) != bytes.size() || fflush(file) != 0) {
+    Fail(error, strerror(errno));
+    return 0;
+  }
+  return 1;
+}
+
+// The box of the whole page, not only of the ink, in every bounding-box comment.
+static void SetEpsBoundingBox(std::string* eps, double width, double height) {
+  static const char* const Comments[] = {"%%BoundingBox:", "%%HiResBoundingBox:", "%%PageBoundingBox:"};
+  char box[128];
+  std::string out;
+  size_t at = 0;
+  while (at < eps->size()) {
+    size_t end = eps->find('\n', at);
+    end = end == std::string::npos ? eps->size() : end + 1;
+    std::string line = eps->substr(at, end - at);
+    for (const char* comment : Comments) {
+      if (line.compare(0, strlen(comment), comment) != 0) continue;
+      if (strcmp(comment, "%%HiResBoundingBox:") == 0)
+        snprintf(box, sizeof box, "%s 0 0 %.4f %.4f\n", comment, width, height);
+      else
+        snprintf(box, sizeof box, "%s 0 0 %d %d\n", comment, static_cast<int>(std::ceil(width)),
+                 static_cast<int>(std::ceil(height)));
+      line = box;
+    }
+    out += line;
+    at = end;
+  }
+  *eps = out;
+}
+
+static int WriteVector(FILE* file, int format, std::string* error) {
+  std::string bytes;
+  double width = PageWidth * PointsPerUnit, height = PageHeight * PointsPerUnit;
+  cairo_surface_t* surface =
+      format == ExportPdf ? cairo_pdf_surface_create_for_stream(AppendToBuffer, &bytes, width, height)
+                          : cairo_ps_surface_create_for_stream(AppendToBuffer, &bytes, width, height);
+  if (format == ExportEps) {
+    cairo_ps_surface_set_eps(surface, 1);
+    cairo_ps_surface_restrict_to_level(surface, CAIRO_PS_LEVEL_3);
+  }
+  cairo_t* cr = cairo_create(surface);
+  cairo_scale(cr, PointsPerUnit, PointsPerUnit);
+  DrawPage(cr, 0);
+  cairo_show_page(cr);
+  cairo_status_t status = cairo_status(cr);
+  cairo_destroy(cr);
+  cairo_surface_finish(surface);
+  if (status == CAIRO_STATUS_SUCCESS) status = cairo_surface_status(surface);
+  cairo_surface_destroy(surface);
+  if (CairoFailed(status, error)) return 0;
+  if (format == ExportEps) SetEpsBoundingBox(&bytes, width, height);
+  return WriteAll(file, bytes, error);
+}
+
+static void PngToStream(png_structp png, png_bytep data, png_size_t length) {
+  if (fwrite(data, 1, length, static_cast<FILE*>(png_get_io_ptr(png))) != length)
+    png_error(png, "write failed");
+}
+
+static void PngFlush(png_structp png) { fflush(static_cast<FILE*>(png_get_io_ptr(png))); }
+
+// Grey rows, 8 bits a pixel, with the resolution recorded; 0 when libpng or the stream failed.
+static int WriteGreyPng(FILE* file, const std::vector<png_bytep>& rows, int width, int height) {
+  png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
+  if (!png) return 0;
+  png_infop info = png_create_info_struct(png);
+  if (!info) {
+    png_destroy_write_struct(&png, nullptr);
+    return 0;
+  }
+  if (setjmp(png_jmpbuf(png))) {
+    png_destroy_write_struct(&png, &info);
+    return 0;
+  }
+  png_set_write_fn(png, file, PngToStream, PngFlush);
+  png_set_IHDR(png, info, static_cast<png_uint_32>(width), static_cast<png_uint_32>(height), 8,
+               PNG_COLOR_TYPE_GRAY, PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT,
+               PNG_FILTER_TYPE_DEFAULT);
+  png_uint_32 perMetre = static_cast<png_uint_32>(std::lround(PngDpi / 0.0254));
+  png_set_pHYs(png, info, perMetre, perMetre, PNG_RESOLUTION_METER);
+  png_write_info(png, info);
+  png_write_image(png, const_cast<png_bytepp>(rows.data()));
+  png_write_end(png, nullptr);
+  png_destroy_write_struct(&png, &info);
+  return 1;
+}
+
+static int WritePngPage(FILE* file, std::string* error) {
+  double w = std::ceil(PageWidth * PixelsPerUnit), h = std::ceil(PageHeight * PixelsPerUnit);
+  if (w > MaxPngSide || h > MaxPngSide || w * h > MaxPngPixels) {
+    Fail(error, "the drawing is too large for a picture of 300 dpi");
+    return 0;
+  }
+  int width = static_cast<int>(w), height = static_cast<int>(h);
+  // Ink coverage alone is drawn; the picture is its negative on white.
+  cairo_surface_t* surface = cairo_image_surface_create(CAIRO_FORMAT_A8, width, height);
+  cairo_t* cr = cairo_create(surface);
+  cairo_scale(cr, PixelsPerUnit, PixelsPerUnit);
+  DrawPage(cr, 1);
+  cairo_status_t status = cairo_status(cr);
+  cairo_destroy(cr);
+  cairo_surface_flush(surface);
+  if (status == CAIRO_STATUS_SUCCESS) status = cairo_surface_status(surface);
+  if (CairoFailed(status, error)) {
+    cairo_surface_destroy(surface);
+    return 0;
+  }
+  unsigned char* data = cairo_image_surface_get_data(surface);
+  int stride = cairo_image_surface_get_stride(surface);
+  std::vector<png_bytep> rows(static_cast<size_t>(height));
+  for (int y = 0; y < height; ++y) {
+    unsigned char* row = data + static_cast<size_t>(y) * stride;
+    for (int x = 0; x < width; ++x) row[x] = static_cast<unsigned char>(255 - row[x]);
+    rows[static_cast<size_t>(y)] = row;
+  }
+  int written = WriteGreyPng(file, rows, width, height) && fflush(file) == 0;
+  cairo_surface_destroy(surface);
+  if (!written) Fail(error, errno ? strerror(errno) : "the picture could not be written");
+  return written;
+}
+
+int ExportDrawingStream(FILE* file, int format, std::string* error) {
+  MeasurePage();
+  errno = 0;
+  int written = 0;
+  switch (format) {
+    case ExportSvg: written = WriteSvg(file); break;
+    case ExportPdf:
+    case ExportEps: return WriteVector(file, format, error);
+    case ExportPng: return WritePngPage(file, error);
+    default: Fail(error, "unknown format"); return 0;
+  }
+  if (!written) Fail(error, errno ? strerror(errno) : "write error");
+  return written;
+}
