@@ -1,4 +1,4 @@
-// Script pieces and HP-GL parsing shared by the tests of the drawing commands.
+// HP-GL files in the tests: the records the program writes, and reading a saved drawing back.
 #pragma once
 #include <cstdio>
 #include <ostream>
@@ -6,6 +6,28 @@
 #include <vector>
 
 #include "tests/support.h"
+
+// The header the program writes on the 640 x 480 screen.
+const std::string VgaHeader = "IN;SC356,1987,50,1492;SR1.2,3.0;\r\n";
+
+inline std::string HpglSegment(int x1, int y1, int x2, int y2) {
+  return "LT;PU;PA" + std::to_string(x1) + "," + std::to_string(y1) + ";PD;PA" + std::to_string(x2) +
+         "," + std::to_string(y2) + ";\r\n";
+}
+
+inline std::string HpglText(int x, int y, const std::string& cp866) {
+  return "PU;PA" + std::to_string(x) + "," + std::to_string(y) + ";LB" + cp866 + "\x03;\r\n";
+}
+
+// Lines as a DOS text file holds them.
+inline std::string Crlf(const std::string& lines) {
+  std::string out;
+  for (char c : lines) {
+    if (c == '\n') out += '\r';
+    out += c;
+  }
+  return out;
+}
 
 struct SavedSegment {
   int x1, y1, x2, y2;
@@ -65,11 +87,4 @@ inline SavedDrawing ParseDrawing(const std::string& file) {
   return d;
 }
 
-// Saves the drawing as out.plt and leaves the program (the save clears the modified flag).
-inline std::string SaveAndExit() { return MenuClick(1) + "type out.plt\nkey Enter\n" + MenuClick(3); }
-
 inline SavedDrawing SavedIn(const RunResult& r) { return ParseDrawing(ReadFileBytes(r.dir + "/out.plt")); }
-
-inline std::string ClickAt(int x, int y) {
-  return "click " + std::to_string(x) + " " + std::to_string(y) + "\n";
-}

@@ -16,8 +16,6 @@
 
 namespace {
 
-const std::string Start = "key Enter\n";
-
 // The drawing area right of the band the selection panel covers, inside the frame.
 int DrawingDifferences(const Image& a, const Image& b) { return DifferencesIn(a, b, 109, 1, 638, 462); }
 
@@ -34,10 +32,10 @@ TEST(EditSegment, DeletingRecordThreeOfTenKeepsTheOrderOfTheRest) {
   for (int k = 0; k < 10; ++k)
     if (k != 3) want.push_back({400, 200 + 100 * k, 800, 200 + 100 * k});
   EXPECT_EQ(d.segments, want);
-  Image before = LoadShot(r, "before.png"), after = LoadShot(r, "after.png");
+  Image before = ShotOf(r, "before.png"), after = ShotOf(r, "after.png");
   EXPECT_EQ(MenuColumnDifferences(before, after), 0);
   EXPECT_EQ(after.CountSet(109, PixelY(500), 638, PixelY(500)), 0) << "the picture is gone";
-  EXPECT_EQ(DrawingDifferences(after, LoadShot(r, "redrawn.png")), 0) << "the screen matches the table";
+  EXPECT_EQ(DrawingDifferences(after, ShotOf(r, "redrawn.png")), 0) << "the screen matches the table";
   EXPECT_TRUE(StatusShows(after, ""));
 }
 
@@ -78,9 +76,9 @@ TEST(EditSegment, MovingByAHandle) {
     SavedDrawing d = SavedIn(r);
     EXPECT_TRUE(d.ok) << c.what;
     EXPECT_EQ(d.segments, (std::vector<SavedSegment>{c.moved})) << c.what;
-    Image after = LoadShot(r, "after.png");
-    EXPECT_EQ(MenuColumnDifferences(LoadShot(r, "before.png"), after), 0) << c.what;
-    EXPECT_EQ(DrawingDifferences(after, LoadShot(r, "redrawn.png")), 0) << c.what << ": the picture follows the record";
+    Image after = ShotOf(r, "after.png");
+    EXPECT_EQ(MenuColumnDifferences(ShotOf(r, "before.png"), after), 0) << c.what;
+    EXPECT_EQ(DrawingDifferences(after, ShotOf(r, "redrawn.png")), 0) << c.what << ": the picture follows the record";
   }
 }
 
@@ -104,9 +102,9 @@ TEST(EditSegment, ACopyLeavesTheOldPlaceAsTheNewLastRecordAndMovesThePickedOne) 
   SavedDrawing d = SavedIn(r);
   ASSERT_TRUE(d.ok);
   EXPECT_EQ(d.segments, (std::vector<SavedSegment>{{416, 492, 816, 492}, {400, 900, 800, 900}, {400, 500, 800, 500}}));
-  Image after = LoadShot(r, "after.png");
-  EXPECT_EQ(MenuColumnDifferences(LoadShot(r, "before.png"), after), 0);
-  EXPECT_EQ(DrawingDifferences(after, LoadShot(r, "redrawn.png")), 0);
+  Image after = ShotOf(r, "after.png");
+  EXPECT_EQ(MenuColumnDifferences(ShotOf(r, "before.png"), after), 0);
+  EXPECT_EQ(DrawingDifferences(after, ShotOf(r, "redrawn.png")), 0);
   EXPECT_EQ(after.CountSet(PixelX(400) + 1, PixelY(500), PixelX(800), PixelY(500)), PixelX(800) - PixelX(400));
 }
 
@@ -118,7 +116,7 @@ TEST(EditSegment, ACopyWhoseDragEndsBeforeAnyEventAddsNothing) {
   SavedDrawing d = SavedIn(r);
   ASSERT_TRUE(d.ok);
   EXPECT_EQ(d.segments, (std::vector<SavedSegment>{{400, 500, 800, 500}}));
-  EXPECT_EQ(DifferencesIn(LoadShot(r, "before.png"), LoadShot(r, "after.png"), 0, 0, 639, 479), 0);
+  EXPECT_EQ(DifferencesIn(ShotOf(r, "before.png"), ShotOf(r, "after.png"), 0, 0, 639, 479), 0);
 }
 
 TEST(EditSegment, ACopyIsStoredAtTheFirstEventEvenWithoutMovement) {
@@ -154,7 +152,7 @@ TEST(EditSegment, PanelClicksLeftOfColumnHundredAboveRowSixtyNine) {
 }
 
 TEST(EditSegment, LeavingChangesNothingButMarksTheDrawingModified) {
-  std::string plt = HpglHeader() + HpglSegment(400, 500, 800, 500);
+  std::string plt = VgaHeader + HpglSegment(400, 500, 800, 500);
   // Read into an empty drawing: not modified, so Выход leaves at once.
   RunResult plain = RunWithDrawing(plt, Start + ReadDrawing() + MenuClick(3) + "shot asked.png\nkey n\n");
   EXPECT_EQ(plain.status, 0) << plain.err;
@@ -164,9 +162,9 @@ TEST(EditSegment, LeavingChangesNothingButMarksTheDrawingModified) {
                                         PanelClick(3) + ShotAt("after.png") + MenuClick(3) + "shot asked.png\nkey y\n" +
                                         "type out.plt\nkey Enter\n");
   EXPECT_EQ(r.status, 0) << r.err;
-  EXPECT_TRUE(TextAt(LoadShot(r, "asked.png"), 128, 112, CP866("Сохранить чертеж? (Y/N/Esc): ")));
+  EXPECT_TRUE(TextAt(ShotOf(r, "asked.png"), 128, 112, CP866("Сохранить чертеж? (Y/N/Esc): ")));
   EXPECT_EQ(ReadFileBytes(r.dir + "/out.plt"), plt);
-  EXPECT_EQ(DifferencesIn(LoadShot(r, "before.png"), LoadShot(r, "after.png"), 0, 0, 639, 479), 0);
+  EXPECT_EQ(DifferencesIn(ShotOf(r, "before.png"), ShotOf(r, "after.png"), 0, 0, 639, 479), 0);
 }
 
 TEST(EditSegment, AMoveInvertsItsRowAndPromptsOnTheStatusLine) {
@@ -174,18 +172,18 @@ TEST(EditSegment, AMoveInvertsItsRowAndPromptsOnTheStatusLine) {
                          PanelClick(1) + ShotAt("choose.png") + PressAt(600, 500) + "shot drag.png\n" +
                          PressAt(616, 492) + ShotAt("after.png") + SaveAndExit());
   EXPECT_EQ(r.status, 0) << r.err;
-  Image panel = LoadShot(r, "panel.png"), choose = LoadShot(r, "choose.png");
+  Image panel = ShotOf(r, "panel.png"), choose = ShotOf(r, "choose.png");
   EXPECT_TRUE(StatusShows(choose, CP866("Совместите со средней или конечной точкой и нажмите кнопку")));
   // Row 1 of the panel, columns 8 to 105 of pixel rows 22 to 36, is inverted; the other rows are not.
   EXPECT_EQ(DifferencesIn(panel, choose, 8, 22, 105, 36), 98 * 15);
   EXPECT_EQ(DifferencesIn(panel, choose, 0, 0, 108, 21), 0);
   EXPECT_EQ(DifferencesIn(panel, choose, 0, 37, 108, 462), 0);
-  EXPECT_TRUE(StatusShows(LoadShot(r, "drag.png"), CP866(" Переносите перемещением курсора, затем нажмите кнопку")));
-  EXPECT_TRUE(StatusShows(LoadShot(r, "after.png"), ""));
+  EXPECT_TRUE(StatusShows(ShotOf(r, "drag.png"), CP866(" Переносите перемещением курсора, затем нажмите кнопку")));
+  EXPECT_TRUE(StatusShows(ShotOf(r, "after.png"), ""));
 }
 
 // Texts: read from a prepared file, so the drawing starts unmodified.
-const std::string TwoTexts = HpglHeader() + HpglText(400, 700, "AB") + HpglText(400, 1000, "CD");
+const std::string TwoTexts = VgaHeader + HpglText(400, 700, "AB") + HpglText(400, 1000, "CD");
 
 TEST(EditString, MovingKeepsTheIndexAndRedraws) {
   // The press on Перенос is the press of the move: drag from the panel to the target and release.
@@ -200,8 +198,8 @@ TEST(EditString, MovingKeepsTheIndexAndRedraws) {
   EXPECT_EQ(d.texts[0].y, 600);
   EXPECT_EQ(d.texts[0].text, "AB");
   EXPECT_EQ(d.texts[1].text, "CD");
-  EXPECT_TRUE(StatusShows(LoadShot(r, "prompt.png"), CP866(" Перенесите курсор в нужную точку и нажмите кнопку")));
-  Image before = LoadShot(r, "before.png"), after = LoadShot(r, "after.png");
+  EXPECT_TRUE(StatusShows(ShotOf(r, "prompt.png"), CP866(" Перенесите курсор в нужную точку и нажмите кнопку")));
+  Image before = ShotOf(r, "before.png"), after = ShotOf(r, "after.png");
   EXPECT_EQ(MenuColumnDifferences(before, after), 0);
   EXPECT_TRUE(TextAt(after, PixelX(1200), PixelY(600), "AB"));
   EXPECT_TRUE(TextAt(after, PixelX(400), PixelY(1000), "CD"));
@@ -223,14 +221,14 @@ TEST(EditString, ACopyIsANewLastEntryAtTheReleasePoint) {
   EXPECT_EQ(d.texts[2].x, 1200);
   EXPECT_EQ(d.texts[2].y, 600);
   EXPECT_EQ(d.texts[2].text, "AB");
-  Image after = LoadShot(r, "after.png");
-  EXPECT_EQ(MenuColumnDifferences(LoadShot(r, "before.png"), after), 0);
+  Image after = ShotOf(r, "after.png");
+  EXPECT_EQ(MenuColumnDifferences(ShotOf(r, "before.png"), after), 0);
   EXPECT_TRUE(TextAt(after, PixelX(400), PixelY(700), "AB"));
   EXPECT_TRUE(TextAt(after, PixelX(1200), PixelY(600), "AB"));
 }
 
 TEST(EditString, DeletingMovesTheLaterEntriesDown) {
-  std::string plt = HpglHeader() + HpglText(400, 700, "AB") + HpglText(400, 1000, "CD") + HpglText(900, 300, "EF");
+  std::string plt = VgaHeader + HpglText(400, 700, "AB") + HpglText(400, 1000, "CD") + HpglText(900, 300, "EF");
   RunResult r = RunWithDrawing(plt, Start + ReadDrawing() + ShotAt("before.png") + MenuClick(6) + "click 400 1000\n" +
                                         PanelClick(0) + ShotAt("after.png") + SaveAndExit());
   EXPECT_EQ(r.status, 0) << r.err;
@@ -239,8 +237,8 @@ TEST(EditString, DeletingMovesTheLaterEntriesDown) {
   ASSERT_EQ(d.texts.size(), 2u);
   EXPECT_EQ(d.texts[0].text, "AB");
   EXPECT_EQ(d.texts[1].text, "EF");
-  Image after = LoadShot(r, "after.png");
-  EXPECT_EQ(MenuColumnDifferences(LoadShot(r, "before.png"), after), 0);
+  Image after = ShotOf(r, "after.png");
+  EXPECT_EQ(MenuColumnDifferences(ShotOf(r, "before.png"), after), 0);
   EXPECT_EQ(after.CountSet(PixelX(400), PixelY(1000) - 7, PixelX(400) + 15, PixelY(1000)), 0);
 }
 
@@ -264,9 +262,9 @@ TEST(EditString, LeavingChangesNothingButMarksTheDrawingModified) {
                                              "click 400 700\n" + PanelClick(3) + ShotAt("after.png") + MenuClick(3) +
                                              "shot asked.png\nkey y\ntype out.plt\nkey Enter\n");
   EXPECT_EQ(r.status, 0) << r.err;
-  EXPECT_TRUE(TextAt(LoadShot(r, "asked.png"), 128, 112, CP866("Сохранить чертеж? (Y/N/Esc): ")));
+  EXPECT_TRUE(TextAt(ShotOf(r, "asked.png"), 128, 112, CP866("Сохранить чертеж? (Y/N/Esc): ")));
   EXPECT_EQ(ReadFileBytes(r.dir + "/out.plt"), TwoTexts);
-  EXPECT_EQ(DifferencesIn(LoadShot(r, "before.png"), LoadShot(r, "after.png"), 0, 0, 639, 479), 0);
+  EXPECT_EQ(DifferencesIn(ShotOf(r, "before.png"), ShotOf(r, "after.png"), 0, 0, 639, 479), 0);
 }
 
 // In a fresh process: a copied text gets its own heap copy, not the picked entry's pointer.

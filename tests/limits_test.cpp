@@ -21,8 +21,6 @@
 
 namespace {
 
-const std::string Start = "key Enter\n";
-const std::string H = VgaHeader;
 const std::string Drawn = "LT;PU;PA400,100;PD;PA800,600;\r\n";  // what Drag(400, 100, 800, 600) stores
 const std::string SegmentsFull = CP866("Таблица отрезков заполнена.");
 const std::string StringsFull = CP866("Таблица строк заполнена.");
@@ -73,16 +71,16 @@ std::string NthSegment(int i) {
 }
 
 TEST(Limits, FullTablesRefuseEveryCommandAndKeepTheDrawing) {
-  std::string full = H;
+  std::string full = VgaHeader;
   for (int i = 0; i < 8000; ++i) full += NthSegment(i);
   for (int i = 0; i < 1000; ++i) full += TextLine(360 + (i * 37) % 1600, 60 + (i * 11) % 1400, "t" + std::to_string(i));
   RunResult r = RunWith({{"full.plt", full}},
-                        Start + ReadCommand("full.plt") + MenuClick(9) + "mouse 1000 750\nshot ref.png\n" +
+                        Start + ReadCommand("full.plt") + MenuClick(9) + ShotAt("ref.png", 1000, 750) +
                         Drag(1000, 200, 1500, 300) + "shot line.png\n" +
                         MenuClick(5) + "click 1000 700\ntype x\nkey Enter\nshot text.png\n" +
                         MenuClick(8) + "type 90\nkey Enter\ntype 3\nkey Enter\nclick 1000 700\nclick 1200 700\nshot arc.png\n" +
                         MenuClick(10) + "click 600 600\nclick 900 900\ntype 40\nkey Enter\nshot arrow.png\n" +
-                        MenuClick(9) + "mouse 1000 750\nshot end.png\n" + WriteCommand("out.plt") + ExitCommand());
+                        MenuClick(9) + ShotAt("end.png", 1000, 750) + WriteCommand("out.plt") + ExitCommand());
   // The refusals left the drawing unchanged and unmodified: the exit asked nothing.
   EXPECT_EQ(r.status, 0) << r.err;
   EXPECT_EQ(ReadFileBytes(r.dir + "/out.plt"), full);
@@ -98,7 +96,7 @@ TEST(Limits, FullTablesRefuseEveryCommandAndKeepTheDrawing) {
 }
 
 TEST(Limits, HundredThousandSegmentLinesKeepTheFirstThatFit) {
-  std::string file = H, kept = H + Drawn;
+  std::string file = VgaHeader, kept = VgaHeader + Drawn;
   for (int i = 0; i < 100000; ++i) {
     std::string line = NthSegment(i);
     file += line;
@@ -133,10 +131,10 @@ TEST(Limits, MegabyteLinesAreReadOrSkippedAsTheRulesSay) {
   std::string first100 = mb.substr(0, 100);
   const std::string seg = SegmentLine(10, 20, 30, 40), next = TextLine(500, 800, "next");
   const std::vector<LongLineCase> cases = {
-      {"TextWithItsTerminator", H + TextLine(400, 700, mb) + next, TextLine(400, 700, first100) + next},
-      {"TextRunningToTheEnd", H + "PU;PA400,700;LB" + mb, TextLine(400, 700, first100)},
+      {"TextWithItsTerminator", VgaHeader + TextLine(400, 700, mb) + next, TextLine(400, 700, first100) + next},
+      {"TextRunningToTheEnd", VgaHeader + "PU;PA400,700;LB" + mb, TextLine(400, 700, first100)},
       {"HeaderLine", flat + "\r\n" + seg + next, seg + next},
-      {"JunkAfterASegment", H + "LT;PU;PA10,20;PD;PA30,40;" + flat + "\r\n" + SegmentLine(50, 60, 70, 80),
+      {"JunkAfterASegment", VgaHeader + "LT;PU;PA10,20;PD;PA30,40;" + flat + "\r\n" + SegmentLine(50, 60, 70, 80),
        seg + SegmentLine(50, 60, 70, 80)},
   };
   for (const LongLineCase& c : cases) {
@@ -144,7 +142,7 @@ TEST(Limits, MegabyteLinesAreReadOrSkippedAsTheRulesSay) {
     RunResult r = RunWith({{"long.plt", c.file}}, Start + Drag(400, 100, 800, 600) + ReadCommand("long.plt") +
                                                       WriteCommand("out.plt") + ExitCommand());
     EXPECT_EQ(r.status, 0) << r.err;
-    EXPECT_EQ(ReadFileBytes(r.dir + "/out.plt"), H + Drawn + c.stored);
+    EXPECT_EQ(ReadFileBytes(r.dir + "/out.plt"), VgaHeader + Drawn + c.stored);
     RemoveWhenPassed(r);
   }
 }
@@ -188,7 +186,7 @@ std::string RecordLines(Random* rnd, int segments, int texts) {
 // The file the writer makes of the drawn segment followed by what the reading rules store.
 std::string ExpectedAfterReading(const std::string& file) {
   ModelRead m = ModelReadFile(file, 1, 0);
-  std::string out = H + Drawn;
+  std::string out = VgaHeader + Drawn;
   for (const ModelSegment& s : m.segments) out += SegmentLine(s.x1, s.y1, s.x2, s.y2);
   for (const ModelText& t : m.texts) out += Crlf("PU;PA" + std::to_string(t.x) + "," + std::to_string(t.y) + ";LB" + t.text + "\x03;\n");
   return out;
@@ -203,8 +201,8 @@ TEST(Limits, RandomBytesReadAsTheRulesSay) {
   for (uint64_t seed = 1; seed <= 3; ++seed) {
     Random rnd{seed};
     flavours.push_back({"noise", Noise(&rnd, 65536)});
-    flavours.push_back({"noise after a header", H + Noise(&rnd, 65536)});
-    flavours.push_back({"record lines", H + RecordLines(&rnd, 400, 200)});
+    flavours.push_back({"noise after a header", VgaHeader + Noise(&rnd, 65536)});
+    flavours.push_back({"record lines", VgaHeader + RecordLines(&rnd, 400, 200)});
   }
   int recordsFound = 0;
   for (const Flavour& f : flavours) {
@@ -241,7 +239,7 @@ void ExpectRefusedUntilEsc(const std::string& name, int row, const std::string& 
   Image before = ShotOf(r, "before.png");
   ASSERT_GT(before.width, 0);
   EXPECT_EQ(before.grey, ShotOf(r, "after.png").grey);
-  EXPECT_EQ(ReadFileBytes(r.dir + "/out.plt"), H + Drawn);
+  EXPECT_EQ(ReadFileBytes(r.dir + "/out.plt"), VgaHeader + Drawn);
 }
 
 TEST(Limits, DirectoriesAndMissingPlacesCannotBeOpened) {
@@ -278,7 +276,7 @@ TEST(Limits, NameOfNinetyNineCharactersStopsAtItsBox) {
                          MenuClick(0) + "type " + name99 + "\nkey Enter\n" + WriteCommand("out.plt") + ExitCommand());
   EXPECT_EQ(r.status, 0) << r.err;
   // The 55th character ended the input: the file has the first 55 characters as its name.
-  EXPECT_EQ(ReadFileBytes(r.dir + "/" + name55), H + Drawn);
+  EXPECT_EQ(ReadFileBytes(r.dir + "/" + name55), VgaHeader + Drawn);
   for (size_t n = 56; n <= 99; ++n) EXPECT_FALSE(FileExists(r.dir + "/" + name99.substr(0, n))) << n;
   Image before = ShotOf(r, "before.png"), typing = ShotOf(r, "typing.png");
   ASSERT_GT(before.width, 0);
@@ -289,7 +287,7 @@ TEST(Limits, NameOfNinetyNineCharactersStopsAtItsBox) {
   EXPECT_EQ(DifferencesOutside(before, ShotOf(r, "stopped.png"), 630, 23, 631, 30), 0);
   EXPECT_EQ(DifferencesOutside(before, ShotOf(r, "rest.png"), 630, 23, 631, 30), 0);
   // Reading with the same long name reads that file: the segment twice.
-  EXPECT_EQ(ReadFileBytes(r.dir + "/out.plt"), H + Drawn + Drawn);
+  EXPECT_EQ(ReadFileBytes(r.dir + "/out.plt"), VgaHeader + Drawn + Drawn);
 }
 
 // Nothing a script sends is dropped: a line of thousands of keys reaches the program whole.
@@ -301,7 +299,7 @@ TEST(Limits, ScriptLinesOfThousandsOfKeysArriveWhole) {
                          ExitCommand());
   EXPECT_EQ(r.status, 0) << r.err;
   // A hundred Right keys more than Left ones move the whole segment by a hundred units.
-  EXPECT_EQ(ReadFileBytes(r.dir + "/out.plt"), H + SegmentLine(500, 500, 500, 700));
+  EXPECT_EQ(ReadFileBytes(r.dir + "/out.plt"), VgaHeader + SegmentLine(500, 500, 500, 700));
 }
 
 // A script that is no file, or a device that never ends, is refused at once.

@@ -25,8 +25,7 @@ TEST(StartUp, HelpScreenIsShownAndWaitsForAKey) {
   EXPECT_NE(r.err.find("script ended"), std::string::npos) << r.err;
   EXPECT_EQ(r.out.rfind(std::string(HelpFirstLine) + "\n", 0), 0u) << r.out;
   EXPECT_NE(r.out.find("\n\nНажмите любую клавишу на клавиатуре..."), std::string::npos);
-  Image shot;
-  ASSERT_TRUE(ReadPng(r.dir + "/help.png", &shot));
+  Image shot = ShotOf(r, "help.png");
   ASSERT_EQ(shot.width, 640);
   ASSERT_EQ(shot.height, 400);
   // Row 1 holds the first line from column 1; row 5 is empty; row 20 the prompt.
@@ -47,8 +46,7 @@ TEST(StartUp, HelpScreenIsShownAndWaitsForAKey) {
 TEST(StartUp, AKeySwitchesToTheGraphicsScreen) {
   RunResult r = RunZerik("key x\nshot screen.png\n");
   EXPECT_EQ(r.status, 2);
-  Image shot;
-  ASSERT_TRUE(ReadPng(r.dir + "/screen.png", &shot));
+  Image shot = ShotOf(r, "screen.png");
   EXPECT_EQ(shot.width, 640);
   EXPECT_EQ(shot.height, 480);
   EXPECT_EQ(shot.CountSet(0, 0, 639, 0), 640);      // frame
@@ -62,8 +60,7 @@ TEST(StartUp, EveryLinkedAdapterStarts) {
                         {"herc", 720, 348}, {"svga", 1024, 768}}) {
     RunResult r = RunZerik("key x\nshot s.png\n", {std::string("ZERIK_ADAPTER=") + a.name});
     EXPECT_EQ(r.status, 2) << a.name;
-    Image shot;
-    ASSERT_TRUE(ReadPng(r.dir + "/s.png", &shot)) << a.name;
+    Image shot = ShotOf(r, "s.png");
     EXPECT_EQ(shot.width, a.width) << a.name;
     EXPECT_EQ(shot.height, a.height) << a.name;
     EXPECT_EQ(shot.CountSet(0, a.height - 17, a.width - 1, a.height - 17), a.width) << a.name;

@@ -25,17 +25,15 @@
 
 namespace {
 
-const std::string Start = "key Enter\n";
-const std::string H = VgaHeader;
 const std::string Drawn = "LT;PU;PA400,100;PD;PA800,600;\r\n";  // what Drag(400, 100, 800, 600) stores
-const std::string OldFile = H + "LT;PU;PA10,20;PD;PA30,40;\r\nPU;PA50,60;LBold\x03;\r\n";
+const std::string OldFile = VgaHeader + "LT;PU;PA10,20;PD;PA30,40;\r\nPU;PA50,60;LBold\x03;\r\n";
 const std::string OpenFailed = CP866(" Нельзя открыть файл; нажмите Esc.");
 const std::string WriteFailed = CP866(" Ошибка записи файла; нажмите Esc.");
 const std::string Overwrite = CP866(" Стереть сущществующий файл? (Y/N): ");
 
 // A drawing file of n segments with their ends in stored order: read and saved again it is the same.
 std::string BigDrawing(int n) {
-  std::string file = H;
+  std::string file = VgaHeader;
   char line[64];
   for (int i = 0; i < n; ++i) {
     snprintf(line, sizeof line, "LT;PU;PA%d,%d;PD;PA%d,%d;\r\n", 400 + i % 1000, 100 + i % 1300, 1400 + i % 500,
@@ -47,7 +45,7 @@ std::string BigDrawing(int n) {
 
 // One segment drawn, then the big drawing read: a drawing that is not empty stays modified.
 const std::string DrawThenReadBig = Start + Drag(400, 100, 800, 600) + ReadCommand("big.plt");
-std::string DrawnAndBig(const std::string& big) { return H + Drawn + big.substr(H.size()); }
+std::string DrawnAndBig(const std::string& big) { return VgaHeader + Drawn + big.substr(VgaHeader.size()); }
 
 // Every name in the folder but the ones the test run itself puts there.
 std::set<std::string> NamesIn(const std::string& dir) {
@@ -131,7 +129,7 @@ TEST_F(SmallDisk, FailedSaveUnderANewNameLeavesNoFile) {
   EXPECT_EQ(r.status, 0) << r.err;
   EXPECT_TRUE(NoQuestion(ShotOf(r, "s.png")));
   EXPECT_TRUE(QuestionShown(ShotOf(r, "m.png"), WriteFailed));
-  EXPECT_EQ(ReadFileBytes(disk + "/small.plt"), H + Drawn);
+  EXPECT_EQ(ReadFileBytes(disk + "/small.plt"), VgaHeader + Drawn);
   EXPECT_EQ(NamesIn(disk), std::set<std::string>{"small.plt"});
   EXPECT_EQ(ReadFileBytes(r.dir + "/k.plt"), DrawnAndBig(big));
 }
@@ -212,7 +210,7 @@ TEST(Save, OldFileKeepsItsPermissionsAndOwner) {
   EXPECT_EQ(r.status, 0) << r.err;
   for (const Kept& f : files) {
     SCOPED_TRACE(f.name);
-    EXPECT_EQ(ReadFileBytes(dir + "/" + f.name), H + Drawn);
+    EXPECT_EQ(ReadFileBytes(dir + "/" + f.name), VgaHeader + Drawn);
     EXPECT_EQ(ModeOf(dir + "/" + f.name), S_IFREG | f.mode);
   }
   struct stat st;
@@ -228,7 +226,7 @@ TEST(Save, NewFileGetsTheModeOfAnyNewFile) {
     RunResult r = RunZerik(Start + Drag(400, 100, 800, 600) + WriteCommand("n.plt") + ExitCommand());
     umask(old);
     EXPECT_EQ(r.status, 0) << r.err;
-    EXPECT_EQ(ReadFileBytes(r.dir + "/n.plt"), H + Drawn);
+    EXPECT_EQ(ReadFileBytes(r.dir + "/n.plt"), VgaHeader + Drawn);
     EXPECT_EQ(ModeOf(r.dir + "/n.plt"), S_IFREG | (0666 & ~mask));
   }
 }
@@ -267,8 +265,8 @@ TEST(Save, SymbolicLinksStayAndTheFileTheyNameIsReplaced) {
     EXPECT_TRUE(S_ISLNK(ModeOf(dir + "/" + l.name)));
     EXPECT_EQ(LinkOf(dir + "/" + l.name), l.points);
   }
-  std::string both = H + Drawn + "LT;PU;PA500,100;PD;PA900,600;\r\n";
-  EXPECT_EQ(ReadFileBytes(dir + "/target.plt"), H + Drawn);
+  std::string both = VgaHeader + Drawn + "LT;PU;PA500,100;PD;PA900,600;\r\n";
+  EXPECT_EQ(ReadFileBytes(dir + "/target.plt"), VgaHeader + Drawn);
   EXPECT_EQ(ReadFileBytes(dir + "/up.plt"), both);
   EXPECT_EQ(ReadFileBytes(other + "/far.plt"), both);
   EXPECT_EQ(ReadFileBytes(dir + "/made.plt"), both);
@@ -313,7 +311,7 @@ TEST(Save, PipesAndDevicesAreRefusedWithoutAQuestion) {
     // The message stands right after the name: no overwrite question came first.
     EXPECT_TRUE(QuestionShown(ShotOf(r, "m1.png"), OpenFailed));
     EXPECT_TRUE(QuestionShown(ShotOf(r, "m2.png"), OpenFailed));
-    EXPECT_EQ(ReadFileBytes(dir + "/k.plt"), H + Drawn);
+    EXPECT_EQ(ReadFileBytes(dir + "/k.plt"), VgaHeader + Drawn);
     std::string standing = c.path[0] == '/' ? c.path : dir + "/" + c.path;
     EXPECT_EQ(ModeOf(standing) & S_IFMT, c.type);
     if (reader >= 0) {

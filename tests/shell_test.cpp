@@ -16,9 +16,7 @@
 
 namespace {
 
-const std::string Start = "key Enter\n";
-const std::string H = VgaHeader;
-const std::string OneSegment = H + "LT;PU;PA400,100;PD;PA800,600;\r\n";
+const std::string OneSegment = VgaHeader + "LT;PU;PA400,100;PD;PA800,600;\r\n";
 const std::string SaveQuestion = CP866("Сохранить чертеж? (Y/N/Esc): ");
 const std::string OpenFailed = CP866(" Нельзя открыть файл; нажмите Esc.");
 const std::string DrawOne = Drag(400, 100, 800, 600);
@@ -42,14 +40,14 @@ std::set<std::string> FilesLeft(const std::string& dir) {
 
 TEST(Erase, EmptyOrSavedDrawingIsErasedWithoutAQuestion) {
   // A question would wait for a key and run the script out.
-  RunResult empty = RunZerik(Start + MenuClick(2) + "mouse 1500 400\nshot e.png\n" + ExitCommand());
+  RunResult empty = RunZerik(Start + MenuClick(2) + ShotAt("e.png", 1500, 400) + ExitCommand());
   EXPECT_EQ(empty.status, 0) << empty.err;
   EXPECT_TRUE(TextAt(ShotOf(empty, "e.png"), 4, 44, CP866("Стирание"))) << "the menu is drawn afresh";
   RunResult saved = RunZerik(Start + DrawOne + WriteCommand("s.plt") + MenuClick(2) + "shot e.png\n" +
                              WriteCommand("e.plt") + ExitCommand());
   EXPECT_EQ(saved.status, 0) << saved.err;
   EXPECT_EQ(ShotOf(saved, "e.png").CountSet(101, 1, 638, 462), 0);
-  EXPECT_EQ(ReadFileBytes(saved.dir + "/e.plt"), H);
+  EXPECT_EQ(ReadFileBytes(saved.dir + "/e.plt"), VgaHeader);
 }
 
 TEST(Erase, EscKeepsTheDrawingAndTheScreen) {
@@ -69,7 +67,7 @@ TEST(Erase, NoErasesWithoutSaving) {
                            ExitCommand());
     EXPECT_EQ(r.status, 0) << r.err;
     EXPECT_EQ(ShotOf(r, "e.png").CountSet(101, 1, 638, 462), 0);
-    EXPECT_EQ(ReadFileBytes(r.dir + "/e.plt"), H);
+    EXPECT_EQ(ReadFileBytes(r.dir + "/e.plt"), VgaHeader);
     EXPECT_EQ(FilesLeft(r.dir), std::set<std::string>{"e.plt"});
   }
 }
@@ -82,7 +80,7 @@ TEST(Erase, YSavesFirst) {
     EXPECT_EQ(r.status, 0) << r.err;
     EXPECT_EQ(ReadFileBytes(r.dir + "/s.plt"), OneSegment);
     EXPECT_EQ(ShotOf(r, "e.png").CountSet(101, 1, 638, 462), 0);
-    EXPECT_EQ(ReadFileBytes(r.dir + "/e.plt"), H);
+    EXPECT_EQ(ReadFileBytes(r.dir + "/e.plt"), VgaHeader);
   }
 }
 
@@ -175,7 +173,7 @@ std::string InterpreterIn(const std::string& dir) {
 
 TEST(DosShell, RunsTheInterpreterAndShowsTheSameDrawingAfterwards) {
   std::string dir = MakeTempDir();
-  WriteFileBytes(dir + "/t.plt", H + "PU;PA1200,1000;LB\x93\xa7\xa5\xab\x03;\r\n");
+  WriteFileBytes(dir + "/t.plt", VgaHeader + "PU;PA1200,1000;LB\x93\xa7\xa5\xab\x03;\r\n");
   std::string interpreter = InterpreterIn(dir);
   // The cursor stands where the shell click leaves it for both shots.
   RunResult r = RunZerik(Start + DrawOne + ReadCommand("t.plt") + Drag(1500, 1300, 1000, 200) +
@@ -190,7 +188,7 @@ TEST(DosShell, RunsTheInterpreterAndShowsTheSameDrawingAfterwards) {
   EXPECT_EQ(before.grey, after.grey);
   // No save was offered, and the drawing is still unsaved afterwards.
   EXPECT_EQ(ReadFileBytes(dir + "/k.plt"),
-            H + Crlf("LT;PU;PA400,100;PD;PA800,600;\nLT;PU;PA1000,200;PD;PA1500,1300;\n"
+            VgaHeader + Crlf("LT;PU;PA400,100;PD;PA800,600;\nLT;PU;PA1000,200;PD;PA1500,1300;\n"
                      "PU;PA1200,1000;LB\x93\xa7\xa5\xab\x03;\n"));
 }
 

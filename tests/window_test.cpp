@@ -89,18 +89,15 @@ class NoDisplayTest : public ::testing::TestWithParam<NoDisplayCase> {};
 // A window nobody can see is a failed start, not a program waiting at an invisible help screen.
 TEST_P(NoDisplayTest, StartWithoutDisplayFailsWithReason) {
   std::string dir = MakeTempDir();
-  pid_t pid = Spawn(
-      dir, {ZERIK_BINARY},
-      {"DISPLAY=", "WAYLAND_DISPLAY=", std::string("SDL_VIDEODRIVER=") + GetParam().videoDriver},
-      dir + "/zerik.out", dir + "/zerik.err");
+  SpawnOptions how;
+  how.dir = dir;
+  how.env = {"DISPLAY=", "WAYLAND_DISPLAY=", std::string("SDL_VIDEODRIVER=") + GetParam().videoDriver};
+  how.out = dir + "/zerik.out";
+  how.err = dir + "/zerik.err";
+  pid_t pid = SpawnProgram({ZERIK_BINARY}, how);
   ASSERT_GT(pid, 0);
-  int status = 0;
-  bool ended = false;
-  for (int i = 0; i < 1000 && !ended; ++i) {
-    ended = waitpid(pid, &status, WNOHANG) == pid;
-    if (!ended) usleep(10000);
-  }
-  if (!ended) Stop(&pid, SIGKILL);
+  int status = WaitForExit(pid, 10);
+  bool ended = status != -1;
   std::string err = ReadFileBytes(dir + "/zerik.err");
   RemoveTree(dir);
   ASSERT_TRUE(ended) << "the program still ran after 10 s without a display";
