@@ -47,7 +47,6 @@ struct DragCase {
   SavedSegment moved;
 };
 
-std::string MoveTo(int x, int y) { return "mouse " + std::to_string(x) + " " + std::to_string(y) + "\n"; }
 std::string PressAt(int x, int y) { return MoveTo(x, y) + "press\nrelease\n"; }
 
 TEST(EditSegment, MovingByAHandle) {

@@ -18,13 +18,6 @@ const std::string OpenFailed = CP866(" Нельзя открыть файл; н�
 const std::string WriteFailed = CP866(" Ошибка записи файла; нажмите Esc.");
 const std::string Overwrite = CP866(" Стереть сущществующий файл? (Y/N): ");
 
-// Runs the script in a fresh directory that already holds the given files.
-RunResult RunWith(const std::vector<std::pair<std::string, std::string>>& files, const std::string& script) {
-  std::string dir = MakeTempDir();
-  for (const auto& f : files) WriteFileBytes(dir + "/" + f.first, f.second);
-  return RunZerik(script, {}, dir);
-}
-
 TEST(HpglWrite, EmptyDrawingIsTheHeaderAlone) {
   RunResult r = RunZerik(Start + WriteCommand("e.plt") + ExitCommand());
   EXPECT_EQ(r.status, 0) << r.err;
@@ -68,7 +61,7 @@ TEST(HpglWrite, SegmentsThenTextsInTableOrderWithTheirExactBytes) {
                       "PU;PA400,700;LB\x93\xa7\xa5\xab\x03;\r\n"
                       "PU;PA500,800;LB\x03;\r\n"
                       "PU;PA600,-9;LBa;b,c\x03;\r\n";
-  RunResult r = RunWith({{"t.plt", texts}}, Start + ReadCommand("t.plt") + Drag(400, 100, 800, 600) +
+  RunResult r = RunWithFiles({{"t.plt", texts}}, Start + ReadCommand("t.plt") + Drag(400, 100, 800, 600) +
                                                 Drag(900, 900, 700, 200) + WriteCommand("a.plt") +
                                                 WriteCommand("b.plt") + ExitCommand());
   EXPECT_EQ(r.status, 0) << r.err;
@@ -115,7 +108,7 @@ TEST(HpglWrite, OverwriteQuestionRepeatsUntilYOrN) {
   for (const Answer& a : {Answer{"y", true}, Answer{"Y", true}, Answer{"н", true}, Answer{"Н", true},
                           Answer{"n", false}, Answer{"N", false}, Answer{"т", false}, Answer{"Т", false}}) {
     SCOPED_TRACE(a.key);
-    RunResult r = RunWith({{"old.plt", "keep\r\n"}},
+    RunResult r = RunWithFiles({{"old.plt", "keep\r\n"}},
                           Start + Drag(400, 100, 800, 600) + WriteCommand("old.plt") + "shot q.png\nkey x\nkey Esc\n"
                           "type ы\nkey F1\nbytes 00 15\nshot q2.png\ntype " + a.key + "\nshot done.png\n" +
                           WriteCommand("new.plt") + ExitCommand());
@@ -130,7 +123,7 @@ TEST(HpglWrite, OverwriteQuestionRepeatsUntilYOrN) {
 // The name input ends by itself at its 55th character: a 56th typed with it is no answer.
 TEST(HpglWrite, KeysTypedBeforeTheOverwriteQuestionDoNotAnswerIt) {
   const std::string name(55, 'q');
-  RunResult r = RunWith({{name, "keep\r\n"}}, Start + Drag(400, 100, 800, 600) + MenuClick(1) + "type " + name +
+  RunResult r = RunWithFiles({{name, "keep\r\n"}}, Start + Drag(400, 100, 800, 600) + MenuClick(1) + "type " + name +
                                                  "y\nshot q.png\nkey n\n" + WriteCommand("new.plt") + ExitCommand());
   EXPECT_EQ(r.status, 0) << r.err;
   EXPECT_TRUE(QuestionShown(ShotOf(r, "q.png"), Overwrite));
@@ -138,7 +131,7 @@ TEST(HpglWrite, KeysTypedBeforeTheOverwriteQuestionDoNotAnswerIt) {
 }
 
 TEST(HpglWrite, AnswerNLeavesTheFileAndTheModifiedDrawing) {
-  RunResult r = RunWith({{"old.plt", "keep\r\n"}}, Start + Drag(400, 100, 800, 600) + WriteCommand("old.plt") +
+  RunResult r = RunWithFiles({{"old.plt", "keep\r\n"}}, Start + Drag(400, 100, 800, 600) + WriteCommand("old.plt") +
                                                        "key N\n" + ExitAsksThenSaveAs("new.plt"));
   EXPECT_EQ(r.status, 0) << r.err;
   EXPECT_EQ(ReadFileBytes(r.dir + "/old.plt"), "keep\r\n");
@@ -247,21 +240,21 @@ std::vector<ReadCase> ReadCases() {
 TEST(HpglRead, FilesOfEveryShapeReadAsTheirRecords) {
   for (const ReadCase& c : ReadCases()) {
     SCOPED_TRACE(c.name);
-    RunResult r = RunWith({{"in.plt", c.file}}, Start + ReadCommand("in.plt") + WriteCommand("out.plt") + ExitCommand());
+    RunResult r = RunWithFiles({{"in.plt", c.file}}, Start + ReadCommand("in.plt") + WriteCommand("out.plt") + ExitCommand());
     EXPECT_EQ(r.status, 0) << r.err;
     EXPECT_EQ(ReadFileBytes(r.dir + "/out.plt"), VgaHeader + Crlf(c.stored));
   }
 }
 
 TEST(HpglRead, AppendsToTheDrawingAndLeavesItModified) {
-  RunResult r = RunWith({{"in.plt", VgaHeader + Seg1 + Text1}},
+  RunResult r = RunWithFiles({{"in.plt", VgaHeader + Seg1 + Text1}},
                         Start + Drag(900, 900, 700, 200) + ReadCommand("in.plt") + ExitAsksThenSaveAs("out.plt"));
   EXPECT_EQ(r.status, 0) << r.err;
   EXPECT_EQ(ReadFileBytes(r.dir + "/out.plt"), VgaHeader + Crlf("LT;PU;PA700,200;PD;PA900,900;\n" + StoredSeg1 + StoredText1));
 }
 
 TEST(HpglRead, ReadingTwiceHoldsEveryRecordTwice) {
-  RunResult r = RunWith({{"in.plt", VgaHeader + Seg1 + Text1}}, Start + ReadCommand("in.plt") + ReadCommand("in.plt") +
+  RunResult r = RunWithFiles({{"in.plt", VgaHeader + Seg1 + Text1}}, Start + ReadCommand("in.plt") + ReadCommand("in.plt") +
                                                             ExitAsksThenSaveAs("out.plt"));
   EXPECT_EQ(r.status, 0) << r.err;
   EXPECT_EQ(ReadFileBytes(r.dir + "/out.plt"), VgaHeader + Crlf(StoredSeg1 + StoredSeg1 + StoredText1 + StoredText1));
@@ -269,15 +262,15 @@ TEST(HpglRead, ReadingTwiceHoldsEveryRecordTwice) {
 
 TEST(HpglRead, ModifiedAfterReading) {
   // Into an empty drawing: the drawing equals the file, the exit asks nothing.
-  RunResult empty = RunWith({{"in.plt", VgaHeader + Seg1 + Text1}}, Start + ReadCommand("in.plt") + ExitCommand());
+  RunResult empty = RunWithFiles({{"in.plt", VgaHeader + Seg1 + Text1}}, Start + ReadCommand("in.plt") + ExitCommand());
   EXPECT_EQ(empty.status, 0) << empty.err;
   // A saved drawing and a file that adds nothing: still unchanged.
-  RunResult nothing = RunWith({{"in.plt", VgaHeader + "LT;PU;PA5,5;PD;PA5,5;\r\n"}},
+  RunResult nothing = RunWithFiles({{"in.plt", VgaHeader + "LT;PU;PA5,5;PD;PA5,5;\r\n"}},
                               Start + Drag(400, 100, 800, 600) + WriteCommand("s.plt") + ReadCommand("in.plt") +
                               ExitCommand());
   EXPECT_EQ(nothing.status, 0) << nothing.err;
   // A saved drawing and a file that adds a text: changed, the exit asks.
-  RunResult added = RunWith({{"in.plt", VgaHeader + Text1}}, Start + Drag(400, 100, 800, 600) + WriteCommand("s.plt") +
+  RunResult added = RunWithFiles({{"in.plt", VgaHeader + Text1}}, Start + Drag(400, 100, 800, 600) + WriteCommand("s.plt") +
                                                          ReadCommand("in.plt") + ExitAsksThenSaveAs("out.plt"));
   EXPECT_EQ(added.status, 0) << added.err;
   EXPECT_EQ(ReadFileBytes(added.dir + "/out.plt"), VgaHeader + Crlf("LT;PU;PA400,100;PD;PA800,600;\n" + StoredText1));
@@ -298,7 +291,7 @@ TEST(HpglRead, RecordsAreDrawnAsReadAndTheCursorStillMovesCleanly) {
   // The same segment twice stays visible: file segments are drawn over, not flipped.
   std::string file = VgaHeader + "LT;PU;PA1200,1200;PD;PA1800,1200;\r\nLT;PU;PA1200,1200;PD;PA1800,1200;\r\n" +
                      "PU;PA1500,1000;LBW\x03;\r\n";
-  RunResult r = RunWith({{"in.plt", file}}, Start + "mouse 1500 400\n" + ReadCommand("in.plt") +
+  RunResult r = RunWithFiles({{"in.plt", file}}, Start + "mouse 1500 400\n" + ReadCommand("in.plt") +
                                                 "mouse 1000 600\nmouse 1500 400\nshot s.png\n" + ExitCommand());
   EXPECT_EQ(r.status, 0) << r.err;
   Image s = ShotOf(r, "s.png");
@@ -317,7 +310,7 @@ TEST(HpglRead, FullTablesDropTheRestButStillDrawIt) {
   file += "LT;PU;PA1200,1200;PD;PA1800,1200;\r\n";
   for (int i = 0; i < 1000; ++i) file += "PU;PA400,700;LBa\x03;\r\n";
   file += "PU;PA1500,1000;LBW\x03;\r\n";
-  RunResult r = RunWith({{"in.plt", file}}, Start + ReadCommand("in.plt") + "shot s.png\n" + WriteCommand("out.plt") +
+  RunResult r = RunWithFiles({{"in.plt", file}}, Start + ReadCommand("in.plt") + "shot s.png\n" + WriteCommand("out.plt") +
                                                 ExitCommand());
   // The refusals did not make the drawing differ from a saved one: the exit asked nothing.
   EXPECT_EQ(r.status, 0) << r.err;
@@ -328,12 +321,12 @@ TEST(HpglRead, FullTablesDropTheRestButStillDrawIt) {
   Image s = ShotOf(r, "s.png");
   EXPECT_EQ(s.CountSet(383, 96, 575, 96), 575 - 383 + 1);
   EXPECT_TRUE(TextAt(s, 479, 160, "W"));
-  EXPECT_TRUE(TextAt(s, 2, 474, CP866("Таблица строк заполнена.")));
+  EXPECT_TRUE(StatusHas(s, CP866("Таблица строк заполнена.")));
 }
 
 TEST(HpglRoundTrip, WriteEraseReadWriteGivesTheSameFileAndScreen) {
   std::string texts = VgaHeader + "PU;PA400,700;LB\x93\xa7\xa5\xab\x03;\r\nPU;PA1200,300;LB\x03;\r\nPU;PA900,1300;LBx;y,z\x03;\r\n";
-  RunResult r = RunWith({{"t.plt", texts}},
+  RunResult r = RunWithFiles({{"t.plt", texts}},
                         Start + Drag(400, 100, 800, 600) + Drag(1900, 1400, 1000, 1000) + Drag(600, 900, 600, 1300) +
                             ReadCommand("t.plt") + WriteCommand("a.plt") + "shot before.png\n" + MenuClick(2) +
                             "shot erased.png\n" + ReadCommand("a.plt") + "shot after.png\n" + WriteCommand("b.plt") +

@@ -40,7 +40,7 @@ bool SameImage(const Image& a, const Image& b) {
 
 // A short session: two segments, a shot, Выход without saving.
 std::string ShortSession(const std::string& shotPath) {
-  return "key Enter\n" + Drag(500, 500, 1500, 1000) + Drag(500, 1000, 1500, 500) + "shot " + shotPath + "\n" +
+  return Start + Drag(500, 500, 1500, 1000) + Drag(500, 1000, 1500, 500) + "shot " + shotPath + "\n" +
          ExitCommand() + "key n\n";
 }
 

@@ -71,19 +71,15 @@ std::vector<ReadingCase> ReadingCases() {
 TEST(Reading, FilesThatStopEarlySaySoAndStayModified) {
   for (const ReadingCase& c : ReadingCases()) {
     SCOPED_TRACE(c.name);
-    std::string dir = MakeTempDir();
-    WriteFileBytes(dir + "/in.plt", c.file);
-    RunResult r = RunZerik(Start + ReadCommand("in.plt") + "shot read.png\n" + ExitCommand() + "shot asked.png\nkey n\n",
-                           {}, dir);
+    RunResult r = RunWithDrawing(c.file, Start + ReadDrawing() + "shot read.png\n" + ExitCommand() +
+                                             "shot asked.png\nkey n\n");
     EXPECT_EQ(r.status, 0) << r.err;
-    Image read;
-    ASSERT_TRUE(ReadPng(r.dir + "/read.png", &read));
+    Image read = ShotOf(r, "read.png");
     if (c.whole) {
       // The status line is blank: no message at all.
-      EXPECT_EQ(read.CountSet(1, 465, 638, 478), 0);
+      EXPECT_TRUE(StatusEmpty(read));
     } else {
-      EXPECT_TRUE(TextAt(read, 2, 474, Partial));
-      EXPECT_EQ(read.CountSet(2 + 8 * static_cast<int>(Partial.size()), 465, 638, 478), 0);
+      EXPECT_TRUE(StatusShows(read, Partial));
     }
     bool asks = !c.whole && c.stored;
     ASSERT_EQ(FileExists(r.dir + "/asked.png"), asks);
@@ -97,13 +93,11 @@ TEST(Reading, FilesThatStopEarlySaySoAndStayModified) {
 // only the message and the kept Modified flag are new.
 TEST(Reading, LongTextKeepsItsHeadAndTheReadingGoesOn) {
   std::string head(100, 'h');
-  std::string dir = MakeTempDir();
-  WriteFileBytes(dir + "/in.plt", VgaHeader + Seg1 + "PU;PA400,700;LB" + head + "TAIL\x03;\r\n" + Text2);
-  RunResult r = RunZerik(Start + ReadCommand("in.plt") + "shot read.png\n" + ExitCommand() + "shot asked.png\n" +
-                             "key Esc\n" + WriteCommand("out.plt") + ExitCommand(),
-                         {}, dir);
+  RunResult r = RunWithDrawing(VgaHeader + Seg1 + "PU;PA400,700;LB" + head + "TAIL\x03;\r\n" + Text2,
+                               Start + ReadDrawing() + "shot read.png\n" + ExitCommand() + "shot asked.png\n" +
+                                   "key Esc\n" + WriteCommand("out.plt") + ExitCommand());
   EXPECT_EQ(r.status, 0) << r.err;
-  EXPECT_TRUE(TextAt(ShotOf(r, "read.png"), 2, 474, Partial));
+  EXPECT_TRUE(StatusHas(ShotOf(r, "read.png"), Partial));
   EXPECT_TRUE(QuestionShown(ShotOf(r, "asked.png"), SaveQuestion));
   EXPECT_EQ(ReadFileBytes(r.dir + "/out.plt"), VgaHeader + Seg1 + "PU;PA400,700;LB" + head + "\x03;\r\n" + Text2);
 }
@@ -111,15 +105,12 @@ TEST(Reading, LongTextKeepsItsHeadAndTheReadingGoesOn) {
 // Стирание offers to save the part that was read, too; once erased, a complete reading into
 // the empty drawing is the file again and the exit asks nothing.
 TEST(Reading, EachReadingIsJudgedOnItsOwn) {
-  std::string dir = MakeTempDir();
-  WriteFileBytes(dir + "/cut.plt", VgaHeader + Seg1 + "\r\n" + Seg2);
-  WriteFileBytes(dir + "/whole.plt", VgaHeader + Seg2 + Text1);
-  RunResult r = RunZerik(Start + ReadCommand("cut.plt") + MenuClick(2) + "shot erase.png\nkey n\n" +
-                             ReadCommand("whole.plt") + "shot whole.png\n" + ExitCommand() + "shot asked.png\n",
-                         {}, dir);
+  RunResult r = RunWithFiles({{"cut.plt", VgaHeader + Seg1 + "\r\n" + Seg2}, {"whole.plt", VgaHeader + Seg2 + Text1}},
+                             Start + ReadCommand("cut.plt") + MenuClick(2) + "shot erase.png\nkey n\n" +
+                                 ReadCommand("whole.plt") + "shot whole.png\n" + ExitCommand() + "shot asked.png\n");
   EXPECT_EQ(r.status, 0) << r.err;
   EXPECT_TRUE(QuestionShown(ShotOf(r, "erase.png"), SaveQuestion));
-  EXPECT_EQ(ShotOf(r, "whole.png").CountSet(1, 465, 638, 478), 0);
+  EXPECT_TRUE(StatusEmpty(ShotOf(r, "whole.png")));
   EXPECT_FALSE(FileExists(r.dir + "/asked.png"));
 }
 

@@ -2,7 +2,6 @@
 // fault of the test library breaks, leaves the old file as it was and no other file behind;
 // a save keeps the old file's permissions and owner and writes through symbolic links; names
 // that are no regular file (pipes, devices) are refused at once without a question.
-#include <dirent.h>
 #include <fcntl.h>
 #include <sys/mount.h>
 #include <sys/stat.h>
@@ -48,16 +47,11 @@ const std::string DrawThenReadBig = Start + Drag(400, 100, 800, 600) + ReadComma
 std::string DrawnAndBig(const std::string& big) { return VgaHeader + Drawn + big.substr(VgaHeader.size()); }
 
 // Every name in the folder but the ones the test run itself puts there.
-std::set<std::string> NamesIn(const std::string& dir) {
-  static const std::set<std::string> run = {".", "..", ".stdout", ".stderr", "session.zs", "big.plt", "k.plt"};
+std::set<std::string> SavedNamesIn(const std::string& dir) {
+  static const std::set<std::string> run = {".stdout", ".stderr", "session.zs", "big.plt", "k.plt"};
   std::set<std::string> names;
-  DIR* d = opendir(dir.c_str());
-  if (!d) return {"(unreadable)"};
-  while (dirent* e = readdir(d)) {
-    std::string n = e->d_name;
-    if (run.count(n) == 0 && !(n.size() > 4 && n.compare(n.size() - 4, 4, ".png") == 0)) names.insert(n);
-  }
-  closedir(d);
+  for (const std::string& n : NamesIn(dir))
+    if (run.count(n) == 0 && !(n.size() > 4 && EndsWith(n, ".png"))) names.insert(n);
   return names;
 }
 
@@ -112,7 +106,7 @@ TEST_F(SmallDisk, FailedSaveOverAFileLeavesItAsItWas) {
   ASSERT_GT(before.width, 0);
   EXPECT_EQ(before.grey, ShotOf(r, "after.png").grey) << "the screen is as it was";
   EXPECT_EQ(ReadFileBytes(disk + "/old.plt"), OldFile);
-  EXPECT_EQ(NamesIn(disk), std::set<std::string>{"old.plt"});
+  EXPECT_EQ(SavedNamesIn(disk), std::set<std::string>{"old.plt"});
   // The exit asked (Modified stayed set) and the whole drawing was still there to save.
   EXPECT_EQ(ReadFileBytes(r.dir + "/k.plt"), DrawnAndBig(big));
 }
@@ -130,7 +124,7 @@ TEST_F(SmallDisk, FailedSaveUnderANewNameLeavesNoFile) {
   EXPECT_TRUE(NoQuestion(ShotOf(r, "s.png")));
   EXPECT_TRUE(QuestionShown(ShotOf(r, "m.png"), WriteFailed));
   EXPECT_EQ(ReadFileBytes(disk + "/small.plt"), VgaHeader + Drawn);
-  EXPECT_EQ(NamesIn(disk), std::set<std::string>{"small.plt"});
+  EXPECT_EQ(SavedNamesIn(disk), std::set<std::string>{"small.plt"});
   EXPECT_EQ(ReadFileBytes(r.dir + "/k.plt"), DrawnAndBig(big));
 }
 
@@ -162,7 +156,7 @@ TEST(SaveFault, EveryFailingStepLeavesTheOldFileAndNoOther) {
       if (existing) {
         EXPECT_EQ(ReadFileBytes(dir + "/old.plt"), OldFile);
       }
-      EXPECT_EQ(NamesIn(dir), existing ? std::set<std::string>{"old.plt"} : std::set<std::string>{});
+      EXPECT_EQ(SavedNamesIn(dir), existing ? std::set<std::string>{"old.plt"} : std::set<std::string>{});
       EXPECT_EQ(ReadFileBytes(dir + "/k.plt"), DrawnAndBig(big));
     }
   }
@@ -184,7 +178,7 @@ TEST(SaveFault, WritesTakenInPiecesAndAFolderThatCannotBeSyncedStillSave) {
     ASSERT_GT(before.width, 0);
     EXPECT_EQ(before.grey, ShotOf(r, "s.png").grey) << "no message";
     EXPECT_EQ(ReadFileBytes(dir + "/old.plt"), DrawnAndBig(big));
-    EXPECT_EQ(NamesIn(dir), std::set<std::string>{"old.plt"});
+    EXPECT_EQ(SavedNamesIn(dir), std::set<std::string>{"old.plt"});
   }
 }
 
@@ -271,10 +265,10 @@ TEST(Save, SymbolicLinksStayAndTheFileTheyNameIsReplaced) {
   EXPECT_EQ(ReadFileBytes(other + "/far.plt"), both);
   EXPECT_EQ(ReadFileBytes(dir + "/made.plt"), both);
   EXPECT_TRUE(S_ISREG(ModeOf(dir + "/made.plt")));
-  EXPECT_EQ(NamesIn(dir), (std::set<std::string>{"sub", "target.plt", "up.plt", "one", "two", "abs", "dangling",
+  EXPECT_EQ(SavedNamesIn(dir), (std::set<std::string>{"sub", "target.plt", "up.plt", "one", "two", "abs", "dangling",
                                                  "loop1", "loop2", "made.plt"}));
-  EXPECT_EQ(NamesIn(dir + "/sub"), std::set<std::string>{"rel"});
-  EXPECT_EQ(NamesIn(other), std::set<std::string>{"far.plt"});
+  EXPECT_EQ(SavedNamesIn(dir + "/sub"), std::set<std::string>{"rel"});
+  EXPECT_EQ(SavedNamesIn(other), std::set<std::string>{"far.plt"});
 }
 
 // Names that exist and are no regular file: refused at once, no question, nothing opened or left.
@@ -321,10 +315,10 @@ TEST(Save, PipesAndDevicesAreRefusedWithoutAQuestion) {
     }
     std::set<std::string> expected;
     if (!c.prepare.empty()) expected.insert(c.path);
-    EXPECT_EQ(NamesIn(dir), expected);
+    EXPECT_EQ(SavedNamesIn(dir), expected);
   }
   // No temporary file was ever made beside the devices.
-  std::set<std::string> dev = NamesIn("/dev");
+  std::set<std::string> dev = SavedNamesIn("/dev");
   for (const std::string& n : dev) EXPECT_TRUE(n.compare(0, 6, ".null.") != 0 && n.compare(0, 6, ".full.") != 0) << n;
 }
 

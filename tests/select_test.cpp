@@ -10,33 +10,8 @@
 
 namespace {
 
-// Points the tables at local arrays for one search.
-class TableSearch : public ::testing::Test {
- protected:
-  void SetUp() override {
-    savedSegments_ = SegmentTable;
-    savedStrings_ = StringTable;
-    savedSegmentCount_ = SegmentCount;
-    savedStringCount_ = StringCount;
-  }
-  void TearDown() override {
-    SegmentTable = savedSegments_;
-    StringTable = savedStrings_;
-    SegmentCount = savedSegmentCount_;
-    StringCount = savedStringCount_;
-  }
-  void UseSegments(std::vector<Segment>* segments) {
-    SegmentTable = segments->data();
-    SegmentCount = static_cast<int16_t>(segments->size());
-  }
-  void UseStrings(std::vector<StringEntry>* strings) {
-    StringTable = strings->data();
-    StringCount = static_cast<int16_t>(strings->size());
-  }
-  Segment* savedSegments_ = nullptr;
-  StringEntry* savedStrings_ = nullptr;
-  int16_t savedSegmentCount_ = 0, savedStringCount_ = 0;
-};
+// The searches over tables of the test's own.
+class TableSearch : public LocalTables {};
 
 struct SegmentCase {
   const char* what;

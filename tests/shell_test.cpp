@@ -1,6 +1,5 @@
 // Erasing, leaving the program, the offer to save before both, the temporary exit to the
 // command interpreter and the window's close button, through the real program.
-#include <dirent.h>
 #include <sys/stat.h>
 
 #include <gtest/gtest.h>
@@ -24,17 +23,8 @@ const std::string DrawOne = Drag(400, 100, 800, 600);
 // Files the program left in its directory, apart from the script, its output and the shots.
 std::set<std::string> FilesLeft(const std::string& dir) {
   std::set<std::string> names;
-  DIR* d = opendir(dir.c_str());
-  if (!d) return names;
-  while (dirent* e = readdir(d)) {
-    std::string n = e->d_name;
-    auto endsWith = [&](const std::string& tail) {
-      return n.size() > tail.size() && n.compare(n.size() - tail.size(), tail.size(), tail) == 0;
-    };
-    if (n[0] == '.' || endsWith(".png") || endsWith(".zs")) continue;
-    names.insert(n);
-  }
-  closedir(d);
+  for (const std::string& n : NamesIn(dir))
+    if (n[0] != '.' && !EndsWith(n, ".png") && !EndsWith(n, ".zs")) names.insert(n);
   return names;
 }
 

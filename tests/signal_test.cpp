@@ -1,7 +1,6 @@
 // Signals and lost outputs through the real program: termination signals and a lost display
 // keep an unsaved drawing in a file of its own, the command interpreter owns Ctrl-C and
 // Ctrl-\ while it runs, and a standard output nobody reads is only a failed write.
-#include <dirent.h>
 #include <fcntl.h>
 #include <grp.h>
 #include <signal.h>
