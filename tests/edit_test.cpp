@@ -267,21 +267,20 @@ TEST(EditString, LeavingChangesNothingButMarksTheDrawingModified) {
 }
 
 // In a fresh process: a copied text gets its own heap copy, not the picked entry's pointer.
-[[noreturn]] void CopyTextChild() {
+void CopyText() {
   StartHeadless("pixel 50 45\npress\nmouse 1200 600\nrelease\n");
   Redraw(CursorX, CursorY);
   AddString(400, 700, "AB");
   int16_t x = 400, y = 700;
   EditString(0, &x, &y);
-  bool separate = StringCount == 2 && StringTable[1].text != StringTable[0].text;
-  bool same = StringCount == 2 && strcmp(StringTable[1].text, "AB") == 0;
-  fprintf(stderr, "count=%d separate=%d same=%d at=%d,%d modified=%d\n", StringCount, separate, same,
-          StringTable[1].x, StringTable[1].y, Modified);
-  exit(0);
+  ASSERT_EQ(StringCount, 2);
+  EXPECT_NE(StringTable[1].text, StringTable[0].text);
+  EXPECT_STREQ(StringTable[1].text, "AB");
+  EXPECT_EQ(StringTable[1].x, 1200);
+  EXPECT_EQ(StringTable[1].y, 600);
+  EXPECT_EQ(Modified, 1);
 }
 
-TEST(EditString, ACopyHasItsOwnText) {
-  EXPECT_EXIT(CopyTextChild(), ::testing::ExitedWithCode(0), "count=2 separate=1 same=1 at=1200,600 modified=1");
-}
+TEST(EditString, ACopyHasItsOwnText) { ExpectInFreshProcess(CopyText); }
 
 }  // namespace
