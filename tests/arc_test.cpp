@@ -44,15 +44,7 @@ TEST(Arc, ChordsAreTruncatedPointsOfTheSweep) {
   };
   for (const ArcCase& c : cases) {
     SCOPED_TRACE(c.name);
-    RunResult r = RunZerik(Start + ArcCommand(c.angle, c.count, c.cx, c.cy, c.sx, c.sy) + SaveAndExit());
-    EXPECT_EQ(r.status, 0) << r.err;
-    SavedDrawing d = SavedIn(r);
-    ASSERT_TRUE(d.ok);
-    ASSERT_EQ(d.segments.size(), c.chords.size());
-    for (size_t i = 0; i < c.chords.size(); ++i) {
-      const std::vector<int>& s = c.chords[i];
-      EXPECT_EQ(d.segments[i], Ordered(s[0], s[1], s[2], s[3])) << "chord " << i;
-    }
+    ExpectSegments(DrawingAfter(ArcCommand(c.angle, c.count, c.cx, c.cy, c.sx, c.sy)), c.chords);
   }
 }
 
@@ -73,9 +65,7 @@ TEST(Arc, QuestionsAreAskedInTheBoxAndTheBoxIsRemoved) {
 
 TEST(Arc, AngleZeroStoresAtMostTheOneUnitChordToTheRecomputedStart) {
   // From this start point the recomputed point truncates one unit short in x.
-  RunResult r = RunZerik(Start + ArcCommand("0", "5", 500, 500, 400, 684) + SaveAndExit());
-  EXPECT_EQ(r.status, 0) << r.err;
-  SavedDrawing d = SavedIn(r);
+  SavedDrawing d = DrawingAfter(ArcCommand("0", "5", 500, 500, 400, 684));
   ASSERT_TRUE(d.ok);
   ASSERT_EQ(d.segments.size(), 1u);
   SavedSegment s = d.segments[0];
@@ -99,9 +89,7 @@ TEST(Arc, RadiusZeroDrawsAndStoresNothing) {
 
 TEST(Arc, AnglesBeyond360WindTheChainAgain) {
   // 720 degrees in 8 chords runs round the square twice; a reduced angle would give short chords.
-  RunResult r = RunZerik(Start + ArcCommand("720", "8", 500, 500, 600, 500) + SaveAndExit());
-  EXPECT_EQ(r.status, 0) << r.err;
-  SavedDrawing d = SavedIn(r);
+  SavedDrawing d = DrawingAfter(ArcCommand("720", "8", 500, 500, 600, 500));
   ASSERT_TRUE(d.ok);
   ASSERT_EQ(d.segments.size(), 8u);
   EXPECT_EQ(d.segments[0], Ordered(600, 500, 500, 600));
@@ -149,10 +137,8 @@ TEST(Arc, AnswersThatEndTheCommandBeforeAnyClick) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     // The clicks that follow reach the main loop as lines of no length; the drag is stored.
-    RunResult r = RunZerik(Start + MenuClick(8) + c.script + ClickAt(500, 500) + ClickAt(600, 500) +
-                           Drag(800, 300, 900, 350) + SaveAndExit());
-    EXPECT_EQ(r.status, 0) << r.err;
-    SavedDrawing d = SavedIn(r);
+    SavedDrawing d = DrawingAfter(MenuClick(8) + c.script + ClickAt(500, 500) + ClickAt(600, 500) +
+                                    Drag(800, 300, 900, 350));
     ASSERT_TRUE(d.ok);
     ASSERT_EQ(d.segments.size(), 1u);
     EXPECT_EQ(d.segments[0], Ordered(800, 300, 900, 350));
@@ -161,9 +147,7 @@ TEST(Arc, AnswersThatEndTheCommandBeforeAnyClick) {
 
 TEST(Arc, LargestCountIsAccepted) {
   // 32767 chords of a full circle of radius 1000: most truncate onto their neighbours.
-  RunResult r = RunZerik(Start + ArcCommand("360", "32767", 1000, 700, 1900, 700) + SaveAndExit());
-  EXPECT_EQ(r.status, 0) << r.err;
-  SavedDrawing d = SavedIn(r);
+  SavedDrawing d = DrawingAfter(ArcCommand("360", "32767", 1000, 700, 1900, 700));
   ASSERT_TRUE(d.ok);
   EXPECT_GT(d.segments.size(), 1000u);
   EXPECT_LT(d.segments.size(), 8000u);

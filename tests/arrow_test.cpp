@@ -34,22 +34,12 @@ TEST(Arrow, HeadsAreStoredSideBySideWithRoundedCorners) {
   };
   for (const HeadCase& c : cases) {
     SCOPED_TRACE(c.name);
-    RunResult r = RunZerik(Start + ArrowCommand(c.ax, c.ay, c.tx, c.ty, c.answer) + SaveAndExit());
-    EXPECT_EQ(r.status, 0) << r.err;
-    SavedDrawing d = SavedIn(r);
-    ASSERT_TRUE(d.ok);
-    ASSERT_EQ(d.segments.size(), c.sides.size());
-    for (size_t i = 0; i < c.sides.size(); ++i) {
-      const std::vector<int>& s = c.sides[i];
-      EXPECT_EQ(d.segments[i], Ordered(s[0], s[1], s[2], s[3])) << "side " << i;
-    }
+    ExpectSegments(DrawingAfter(ArrowCommand(c.ax, c.ay, c.tx, c.ty, c.answer)), c.sides);
   }
 }
 
 TEST(Arrow, OneUnitHeadDropsItsBaseAndStoresTheSideTwice) {
-  RunResult r = RunZerik(Start + ArrowCommand(500, 500, 501, 500, Typed("1")) + SaveAndExit());
-  EXPECT_EQ(r.status, 0) << r.err;
-  SavedDrawing d = SavedIn(r);
+  SavedDrawing d = DrawingAfter(ArrowCommand(500, 500, 501, 500, Typed("1")));
   ASSERT_TRUE(d.ok);
   ASSERT_EQ(d.segments.size(), 2u);
   EXPECT_EQ(d.segments[0], Ordered(501, 500, 500, 500));
@@ -89,10 +79,8 @@ TEST(Arrow, AnswersWithoutAPositiveFiniteLengthDrawNothing) {
 
 TEST(Arrow, KeysWhileAClickIsAwaitedOnlyMoveTheCursor) {
   // Esc and Enter do not end the wait; two Ups and a Left move the tip to (599, 502).
-  RunResult r = RunZerik(Start + MenuClick(10) + ClickAt(500, 500) + "mouse 600 500\nkey Esc\nkey Enter\n"
-                         "key Up\nkey Up\nkey Left\npress\nrelease\n" + Typed("40") + SaveAndExit());
-  EXPECT_EQ(r.status, 0) << r.err;
-  SavedDrawing d = SavedIn(r);
+  SavedDrawing d = DrawingAfter(MenuClick(10) + ClickAt(500, 500) + "mouse 600 500\nkey Esc\nkey Enter\n"
+                                  "key Up\nkey Up\nkey Left\npress\nrelease\n" + Typed("40"));
   ASSERT_TRUE(d.ok);
   ASSERT_EQ(d.segments.size(), 3u);
   // The tip is where the three sides meet: the first side starts there, the last ends there.

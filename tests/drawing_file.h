@@ -88,3 +88,20 @@ inline SavedDrawing ParseDrawing(const std::string& file) {
 }
 
 inline SavedDrawing SavedIn(const RunResult& r) { return ParseDrawing(ReadFileBytes(r.dir + "/out.plt")); }
+
+// Runs the steps after the start key, then saves out.plt and leaves; the saved drawing.
+inline SavedDrawing DrawingAfter(const std::string& steps) {
+  RunResult r = RunZerik(Start + steps + SaveAndExit());
+  EXPECT_EQ(r.status, 0) << r.err;
+  return SavedIn(r);
+}
+
+// The drawing holds exactly these segments in this order, each given x1, y1, x2, y2 as drawn.
+inline void ExpectSegments(const SavedDrawing& d, const std::vector<std::vector<int>>& want) {
+  ASSERT_TRUE(d.ok);
+  ASSERT_EQ(d.segments.size(), want.size());
+  for (size_t i = 0; i < want.size(); ++i) {
+    const std::vector<int>& s = want[i];
+    EXPECT_EQ(d.segments[i], Ordered(s[0], s[1], s[2], s[3])) << "segment " << i;
+  }
+}

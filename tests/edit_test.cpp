@@ -120,10 +120,8 @@ TEST(EditSegment, ACopyWhoseDragEndsBeforeAnyEventAddsNothing) {
 
 TEST(EditSegment, ACopyIsStoredAtTheFirstEventEvenWithoutMovement) {
   // The handle is 4 units right of the cursor: the key is an event at which they differ.
-  RunResult r = RunZerik(Start + Drag(400, 500, 800, 500) + MenuClick(6) + "click 600 500\n" + PanelClick(2) +
-                         "mouse 604 500\npress\nrelease\nkey x\npress\nrelease\n" + SaveAndExit());
-  EXPECT_EQ(r.status, 0) << r.err;
-  SavedDrawing d = SavedIn(r);
+  SavedDrawing d = DrawingAfter(Drag(400, 500, 800, 500) + MenuClick(6) + "click 600 500\n" + PanelClick(2) +
+                                  "mouse 604 500\npress\nrelease\nkey x\npress\nrelease\n");
   ASSERT_TRUE(d.ok);
   EXPECT_EQ(d.segments, (std::vector<SavedSegment>{{400, 500, 800, 500}, {400, 500, 800, 500}}));
 }

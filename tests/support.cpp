@@ -374,21 +374,9 @@ Image ScreenImage() {
   return image;
 }
 
-void LocalTables::SetUp() {
-  savedSegments_ = SegmentTable;
-  savedStrings_ = StringTable;
-  savedSegmentCount_ = SegmentCount;
-  savedStringCount_ = StringCount;
-  savedModified_ = Modified;
-}
+void LocalTables::SetUp() { saved_ = std::tie(SegmentTable, StringTable, SegmentCount, StringCount, Modified); }
 
-void LocalTables::TearDown() {
-  SegmentTable = savedSegments_;
-  StringTable = savedStrings_;
-  SegmentCount = savedSegmentCount_;
-  StringCount = savedStringCount_;
-  Modified = savedModified_;
-}
+void LocalTables::TearDown() { std::tie(SegmentTable, StringTable, SegmentCount, StringCount, Modified) = saved_; }
 
 void LocalTables::UseSegments(std::vector<Segment>* segments) {
   SegmentTable = segments->data();

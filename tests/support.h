@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <set>
 #include <string>
+#include <tuple>
 #include <utility>
 #include <vector>
 
@@ -159,7 +160,5 @@ class LocalTables : public ::testing::Test {
   void UseStrings(std::vector<StringEntry>* strings);
 
  private:
-  Segment* savedSegments_ = nullptr;
-  StringEntry* savedStrings_ = nullptr;
-  int16_t savedSegmentCount_ = 0, savedStringCount_ = 0, savedModified_ = 0;
+  std::tuple<Segment*, StringEntry*, int16_t, int16_t, int16_t> saved_;  // the program's tables and flag
 };

@@ -107,10 +107,8 @@ TEST(Text, InputNearTheRightEdgeEndsByItselfWhenTheRowIsFull) {
 
 TEST(Text, ClickAtTheLastColumnsEndsTheInputAtOnce) {
   // The cursor's right limit maps to pixel 634, beyond 639 - 10: nothing can be typed.
-  RunResult r = RunZerik(Start + TextCommand(1987, 900, Typed("abc")) +
-                         Drag(800, 300, 900, 350) + SaveAndExit());
-  EXPECT_EQ(r.status, 0) << r.err;
-  SavedDrawing d = SavedIn(r);
+  SavedDrawing d = DrawingAfter(TextCommand(1987, 900, Typed("abc")) +
+                                  Drag(800, 300, 900, 350));
   ASSERT_TRUE(d.ok);
   EXPECT_TRUE(d.texts.empty());
   EXPECT_EQ(d.segments.size(), 1u) << "the command had ended: the drag was a line";
@@ -118,10 +116,8 @@ TEST(Text, ClickAtTheLastColumnsEndsTheInputAtOnce) {
 
 TEST(Text, KeysWhileTheClickIsAwaitedOnlyMoveTheCursor) {
   // Esc and letters do nothing; two Ups and a Right move the anchor to (801, 902).
-  RunResult r = RunZerik(Start + MenuClick(5) + "mouse 800 900\nkey Esc\nkey q\nkey Up\nkey Up\nkey Right\n"
-                         "press\nrelease\ntype ok\nkey Enter\n" + SaveAndExit());
-  EXPECT_EQ(r.status, 0) << r.err;
-  SavedDrawing d = SavedIn(r);
+  SavedDrawing d = DrawingAfter(MenuClick(5) + "mouse 800 900\nkey Esc\nkey q\nkey Up\nkey Up\nkey Right\n"
+                                  "press\nrelease\ntype ok\nkey Enter\n");
   ASSERT_TRUE(d.ok);
   ASSERT_EQ(d.texts.size(), 1u);
   EXPECT_EQ(d.texts[0].x, 801);
