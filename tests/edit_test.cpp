@@ -131,20 +131,25 @@ struct PanelCase {
   bool taken;  // the click chooses a row (here: delete at rows up to 20, leave further down)
 };
 
+// The steps pick an object; then the click on the panel. An ignored click is followed by
+// Выход on the panel; a taken one deletes, and the save follows at once. in.plt holds plt.
+SavedDrawing AfterPanelClick(const std::string& pick, const PanelCase& c, const std::string& plt = VgaHeader) {
+  std::string then = c.taken ? "" : PanelClick(3);
+  RunResult r = RunWithDrawing(plt, Start + pick + PixelClick(c.px, c.py) + then + SaveAndExit());
+  EXPECT_EQ(r.status, 0) << r.err;
+  return SavedIn(r);
+}
+
 TEST(EditSegment, PanelClicksLeftOfColumnHundredAboveRowSixtyNine) {
   const std::vector<PanelCase> cases = {{99, 13, true},  {100, 13, false}, {106, 13, false}, {50, 3, true},
                                         {50, 4, true},   {50, 20, true},   {50, 69, false},  {50, 120, false},
                                         {8, 13, true}};
   for (const PanelCase& c : cases) {
-    // An ignored click is followed by Выход; a taken one deletes, and the save follows at once.
-    std::string then = c.taken ? "" : PanelClick(3);
-    RunResult r = RunZerik(Start + Drag(400, 500, 800, 500) + Drag(400, 900, 800, 900) + MenuClick(6) +
-                           "click 600 500\n" + PixelClick(c.px, c.py) + then + SaveAndExit());
-    std::string where = "click at pixel (" + std::to_string(c.px) + ", " + std::to_string(c.py) + ")";
-    EXPECT_EQ(r.status, 0) << where << "\n" << r.err;
-    SavedDrawing d = SavedIn(r);
-    EXPECT_TRUE(d.ok) << where;
-    EXPECT_EQ(d.segments.size(), c.taken ? 1u : 2u) << where;
+    SCOPED_TRACE("click at pixel (" + std::to_string(c.px) + ", " + std::to_string(c.py) + ")");
+    SavedDrawing d = AfterPanelClick(Drag(400, 500, 800, 500) + Drag(400, 900, 800, 900) + MenuClick(6) +
+                                     "click 600 500\n", c);
+    EXPECT_TRUE(d.ok);
+    EXPECT_EQ(d.segments.size(), c.taken ? 1u : 2u);
   }
 }
 
@@ -243,14 +248,10 @@ TEST(EditString, PanelClicksUpToColumnHundredAndEight) {
   const std::vector<PanelCase> cases = {{100, 13, true}, {106, 13, true}, {108, 13, true}, {109, 13, false},
                                         {50, 3, true},   {50, 69, false}};
   for (const PanelCase& c : cases) {
-    std::string then = c.taken ? "" : PanelClick(3);
-    RunResult r = RunWithDrawing(TwoTexts, Start + ReadDrawing() + MenuClick(6) + "click 400 700\n" +
-                                               PixelClick(c.px, c.py) + then + SaveAndExit());
-    std::string where = "click at pixel (" + std::to_string(c.px) + ", " + std::to_string(c.py) + ")";
-    EXPECT_EQ(r.status, 0) << where << "\n" << r.err;
-    SavedDrawing d = SavedIn(r);
-    EXPECT_TRUE(d.ok) << where;
-    EXPECT_EQ(d.texts.size(), c.taken ? 1u : 2u) << where;
+    SCOPED_TRACE("click at pixel (" + std::to_string(c.px) + ", " + std::to_string(c.py) + ")");
+    SavedDrawing d = AfterPanelClick(ReadDrawing() + MenuClick(6) + "click 400 700\n", c, TwoTexts);
+    EXPECT_TRUE(d.ok);
+    EXPECT_EQ(d.texts.size(), c.taken ? 1u : 2u);
   }
 }
 

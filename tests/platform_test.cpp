@@ -69,9 +69,7 @@ TEST(StartUp, EveryLinkedAdapterStarts) {
 TEST(StartUp, UnknownAdapterEndsWithTheDriverMessage) {
   RunResult r = RunZerik("key x\n", {"ZERIK_ADAPTER=ibm8514"});
   EXPECT_EQ(r.status, 1);
-  std::string expected = "\nГрафический драйвер не доступен.\n";
-  ASSERT_GE(r.out.size(), expected.size());
-  EXPECT_EQ(r.out.substr(r.out.size() - expected.size()), expected);
+  EXPECT_TRUE(EndsWith(r.out, "\nГрафический драйвер не доступен.\n")) << r.out;
 }
 
 TEST(StartUp, MissingFontIsAClearError) {
@@ -83,9 +81,7 @@ TEST(StartUp, MissingFontIsAClearError) {
 TEST(StartUp, NoMouseEndsInTextModeWithTheMessage) {
   RunResult r = RunZerik("key x\n", {"ZERIK_MOUSE=none"});
   EXPECT_EQ(r.status, 1);
-  std::string expected = "Нет 'мыши' или драйвера для нее";
-  ASSERT_GE(r.out.size(), expected.size());
-  EXPECT_EQ(r.out.substr(r.out.size() - expected.size()), expected);
+  EXPECT_TRUE(EndsWith(r.out, "Нет 'мыши' или драйвера для нее")) << r.out;
 }
 
 TEST(Break, CtrlCEndsWithStatusOneAtOnce) {
