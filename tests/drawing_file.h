@@ -39,6 +39,7 @@ struct SavedSegment {
 struct SavedText {
   int x, y;
   std::string text;  // CP866 bytes as stored
+  bool operator==(const SavedText& o) const { return x == o.x && y == o.y && text == o.text; }
 };
 
 struct SavedDrawing {
@@ -49,6 +50,10 @@ struct SavedDrawing {
 
 inline std::ostream& operator<<(std::ostream& os, const SavedSegment& s) {
   return os << "(" << s.x1 << "," << s.y1 << ")-(" << s.x2 << "," << s.y2 << ")";
+}
+
+inline std::ostream& operator<<(std::ostream& os, const SavedText& t) {
+  return os << "\"" << t.text << "\" at (" << t.x << "," << t.y << ")";
 }
 
 // A segment as the table stores it: the smaller end first, x before y.

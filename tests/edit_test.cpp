@@ -196,9 +196,7 @@ TEST(EditString, MovingKeepsTheIndexAndRedraws) {
   SavedDrawing d = SavedIn(r);
   ASSERT_TRUE(d.ok);
   ASSERT_EQ(d.texts.size(), 2u);
-  EXPECT_EQ(d.texts[0].x, 1200);
-  EXPECT_EQ(d.texts[0].y, 600);
-  EXPECT_EQ(d.texts[0].text, "AB");
+  EXPECT_EQ(d.texts[0], (SavedText{1200, 600, "AB"}));
   EXPECT_EQ(d.texts[1].text, "CD");
   EXPECT_TRUE(StatusShows(ShotOf(r, "prompt.png"), CP866(" Перенесите курсор в нужную точку и нажмите кнопку")));
   Image before = ShotOf(r, "before.png"), after = ShotOf(r, "after.png");
@@ -220,9 +218,7 @@ TEST(EditString, ACopyIsANewLastEntryAtTheReleasePoint) {
   EXPECT_EQ(d.texts[0].x, 400);
   EXPECT_EQ(d.texts[0].y, 700);
   EXPECT_EQ(d.texts[1].text, "CD");
-  EXPECT_EQ(d.texts[2].x, 1200);
-  EXPECT_EQ(d.texts[2].y, 600);
-  EXPECT_EQ(d.texts[2].text, "AB");
+  EXPECT_EQ(d.texts[2], (SavedText{1200, 600, "AB"}));
   Image after = ShotOf(r, "after.png");
   EXPECT_EQ(MenuColumnDifferences(ShotOf(r, "before.png"), after), 0);
   EXPECT_TRUE(TextAt(after, PixelX(400), PixelY(700), "AB"));

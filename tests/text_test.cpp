@@ -120,9 +120,7 @@ TEST(Text, KeysWhileTheClickIsAwaitedOnlyMoveTheCursor) {
                                   "press\nrelease\ntype ok\nkey Enter\n");
   ASSERT_TRUE(d.ok);
   ASSERT_EQ(d.texts.size(), 1u);
-  EXPECT_EQ(d.texts[0].x, 801);
-  EXPECT_EQ(d.texts[0].y, 902);
-  EXPECT_EQ(d.texts[0].text, "ok");
+  EXPECT_EQ(d.texts[0], (SavedText{801, 902, "ok"}));
 }
 
 TEST(Text, BackspaceClearsTheCellAndTheStoredTextIsWhatRemains) {
