@@ -21,7 +21,7 @@ const std::string Overwrite = CP866(" Стереть сущществующий 
 TEST(HpglWrite, EmptyDrawingIsTheHeaderAlone) {
   RunResult r = RunZerik(Start + WriteCommand("e.plt") + ExitCommand());
   EXPECT_EQ(r.status, 0) << r.err;
-  EXPECT_EQ(ReadFileBytes(r.dir + "/e.plt"), "IN;SC356,1987,50,1492;SR1.2,3.0;\r\n");
+  EXPECT_EQ(ReadFileBytes(r.dir + "/e.plt"), VgaHeader);
 }
 
 struct AdapterCase {
@@ -78,8 +78,7 @@ TEST(HpglWrite, SegmentsThenTextsInTableOrderWithTheirExactBytes) {
 
 TEST(HpglWrite, TypedTextsFollowAllSegments) {
   auto typeText = [](int x, int y, const std::string& text) {
-    return MenuClick(5) + "mouse " + std::to_string(x) + " " + std::to_string(y) + "\npress\nrelease\ntype " + text +
-           "\nkey Enter\n";
+    return MenuClick(5) + MoveTo(x, y) + "press\nrelease\n" + Typed(text);
   };
   RunResult r = RunZerik(Start + typeText(400, 700, "Узел") + Drag(900, 900, 700, 200) + typeText(1000, 300, "a;b,c") +
                          WriteCommand("a.plt") + ExitCommand());
@@ -140,7 +139,7 @@ TEST(HpglWrite, AnswerNLeavesTheFileAndTheModifiedDrawing) {
 
 TEST(HpglWrite, UnopenableAndUnwritableFilesAreReportedUntilEsc) {
   // A missing directory cannot be opened; full.plt opens, and the test library fails its every write.
-  RunResult r = RunZerik(Start + Drag(400, 100, 800, 600) + "pixel 50 24\nshot before.png\n" + WriteCommand("nodir/x.plt") +
+  RunResult r = RunZerik(Start + Drag(400, 100, 800, 600) + MenuPoint(1) + "shot before.png\n" + WriteCommand("nodir/x.plt") +
                          "shot open1.png\nkey x\nkey Enter\nshot open2.png\nkey Esc\nshot between.png\n" +
                          WriteCommand("full.plt") + "key y\nshot full1.png\nkey n\nkey Space\n"
                          "shot full2.png\nkey Esc\nshot after.png\n" + ExitAsksThenSaveAs("ok.plt"),
@@ -277,7 +276,7 @@ TEST(HpglRead, ModifiedAfterReading) {
 }
 
 TEST(HpglRead, MissingFileIsReportedUntilEscAndChangesNothing) {
-  RunResult r = RunZerik(Start + "pixel 50 8\nshot before.png\n" + ReadCommand("missing.plt") + "shot m1.png\nkey y\nkey Enter\n"
+  RunResult r = RunZerik(Start + MenuPoint(0) + "shot before.png\n" + ReadCommand("missing.plt") + "shot m1.png\nkey y\nkey Enter\n"
                          "shot m2.png\nkey Esc\nshot after.png\n" + ReadCommand(".") + "shot dir.png\nkey Esc\n" +
                          MenuClick(0) + "key Esc\n" + ExitCommand());
   EXPECT_EQ(r.status, 0) << r.err;

@@ -209,10 +209,9 @@ void ExpectRefusedUntilEsc(const std::string& name, int row, const std::string& 
     int made = system(("cd '" + dir + "' && " + prepare).c_str());
     ASSERT_EQ(made, 0) << prepare;
   }
-  RunResult r = RunZerik(Start + Drag(400, 100, 800, 600) + "pixel 50 " + std::to_string(16 * row + 8) +
-                             "\nshot before.png\n" + MenuClick(row) + "type " + name + "\nkey Enter\nshot m1.png\n" +
-                             "key y\nkey Enter\nshot m2.png\nkey Esc\nshot after.png\n" + WriteCommand("out.plt") +
-                             ExitCommand(),
+  RunResult r = RunZerik(Start + Drag(400, 100, 800, 600) + MenuPoint(row) + "shot before.png\n" + MenuClick(row) +
+                             Typed(name) + "shot m1.png\nkey y\nkey Enter\nshot m2.png\nkey Esc\nshot after.png\n" +
+                             WriteCommand("out.plt") + ExitCommand(),
                          env, dir, 15);
   EXPECT_EQ(r.status, 0) << r.err;
   EXPECT_TRUE(QuestionShown(ShotOf(r, "m1.png"), OpenFailed));
@@ -251,7 +250,7 @@ TEST(Limits, NameOfNinetyNineCharactersStopsAtItsBox) {
   std::string name99;
   for (int i = 0; i < 99; ++i) name99 += static_cast<char>('a' + i % 26);
   std::string name55 = name99.substr(0, 55);
-  RunResult r = RunZerik(Start + Drag(400, 100, 800, 600) + "pixel 50 24\nshot before.png\n" + MenuClick(1) +
+  RunResult r = RunZerik(Start + Drag(400, 100, 800, 600) + MenuPoint(1) + "shot before.png\n" + MenuClick(1) +
                          "type " + name99.substr(0, 54) + "\nshot typing.png\ntype " + name99.substr(54, 1) +
                          "\nshot stopped.png\ntype " + name99.substr(55) + "\nkey Enter\nshot rest.png\n" +
                          MenuClick(0) + "type " + name99 + "\nkey Enter\n" + WriteCommand("out.plt") + ExitCommand());

@@ -81,7 +81,7 @@ TEST(MainLoop, ColumnNinetyNineIsTheMenuAndHundredStartsALine) {
 }
 
 TEST(MainLoop, MenuPressReleasedOverTheDrawingRunsTheRowUnderTheRelease) {
-  RunResult r = RunZerik(Start + "pixel 50 40\npress\npixel 400 120\nrelease\nmouse 500 500\nshot s.png\n");
+  RunResult r = RunZerik(Start + MenuPoint(2) + "press\npixel 400 120\nrelease\nmouse 500 500\nshot s.png\n");
   Image s = ShotOf(r, "s.png");
   EXPECT_TRUE(ReadoutShows(s, "x= 500 y= 500")) << "row 7 ran";
   EXPECT_TRUE(TextAt(s, 4, 44, CP866("Стирание"))) << "row 2 was not inverted and left";

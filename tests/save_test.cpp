@@ -94,7 +94,7 @@ TEST_F(SmallDisk, FailedSaveOverAFileLeavesItAsItWas) {
   std::string big = BigDrawing(4000);
   ASSERT_GT(big.size(), 2 * 64 * 1024u);
   WriteFileBytes(dir + "/big.plt", big);
-  RunResult r = RunZerik(DrawThenReadBig + "pixel 50 24\nshot before.png\n" + WriteCommand(disk + "/old.plt") +
+  RunResult r = RunZerik(DrawThenReadBig + MenuPoint(1) + "shot before.png\n" + WriteCommand(disk + "/old.plt") +
                              "shot q.png\nkey y\nshot m1.png\nkey x\nshot m2.png\nkey Esc\nshot after.png\n" +
                              ExitAsksThenSaveAs("k.plt"),
                          {}, dir, 120);
@@ -169,7 +169,7 @@ TEST(SaveFault, WritesTakenInPiecesAndAFolderThatCannotBeSyncedStillSave) {
     std::string dir = MakeTempDir();
     WriteFileBytes(dir + "/big.plt", big);
     WriteFileBytes(dir + "/old.plt", OldFile);
-    RunResult r = RunZerik(DrawThenReadBig + "pixel 50 24\nshot before.png\n" + WriteCommand("old.plt") +
+    RunResult r = RunZerik(DrawThenReadBig + MenuPoint(1) + "shot before.png\n" + WriteCommand("old.plt") +
                                "key y\nshot s.png\n" +
                                ExitCommand(),
                            FaultEnv(fault), dir);

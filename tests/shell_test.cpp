@@ -41,7 +41,7 @@ TEST(Erase, EmptyOrSavedDrawingIsErasedWithoutAQuestion) {
 }
 
 TEST(Erase, EscKeepsTheDrawingAndTheScreen) {
-  RunResult r = RunZerik(Start + DrawOne + "pixel 50 40\nshot before.png\n" + MenuClick(2) + "shot q.png\nkey Esc\n"
+  RunResult r = RunZerik(Start + DrawOne + MenuPoint(2) + "shot before.png\n" + MenuClick(2) + "shot q.png\nkey Esc\n"
                          "shot after.png\n" + ExitAsksThenSaveAs("k.plt"));
   EXPECT_EQ(r.status, 0) << r.err;
   EXPECT_TRUE(QuestionShown(ShotOf(r, "q.png"), SaveQuestion));
@@ -125,7 +125,7 @@ TEST(Exit, NoEndsWithoutAFileAndOtherKeysAskAgain) {
 }
 
 TEST(Exit, EscGoesOnWithTheDrawingAndTheMenuRestored) {
-  RunResult r = RunZerik(Start + DrawOne + "pixel 50 56\nshot before.png\n" + ExitCommand() + "key Esc\n"
+  RunResult r = RunZerik(Start + DrawOne + MenuPoint(3) + "shot before.png\n" + ExitCommand() + "key Esc\n"
                          "shot after.png\n" + WriteCommand("k.plt") + ExitCommand());
   EXPECT_EQ(r.status, 0) << r.err;
   EXPECT_EQ(ShotOf(r, "before.png").grey, ShotOf(r, "after.png").grey);
@@ -167,7 +167,7 @@ TEST(DosShell, RunsTheInterpreterAndShowsTheSameDrawingAfterwards) {
   std::string interpreter = InterpreterIn(dir);
   // The cursor stands where the shell click leaves it for both shots.
   RunResult r = RunZerik(Start + DrawOne + ReadCommand("t.plt") + Drag(1500, 1300, 1000, 200) +
-                             "pixel 50 72\nshot before.png\n" + MenuClick(4) + "shot after.png\n" +
+                             MenuPoint(4) + "shot before.png\n" + MenuClick(4) + "shot after.png\n" +
                              ExitAsksThenSaveAs("k.plt"),
                          {"COMSPEC=" + interpreter}, dir);
   EXPECT_EQ(r.status, 0) << r.err;
@@ -187,7 +187,7 @@ TEST(DosShell, MissingInterpreterReturnsAtOnce) {
                                                       {"COMSPEC=", "SHELL="}};
   for (const auto& env : envs) {
     SCOPED_TRACE(env[0]);
-    RunResult r = RunZerik(Start + DrawOne + "pixel 50 72\nshot before.png\n" + MenuClick(4) + "shot after.png\n" +
+    RunResult r = RunZerik(Start + DrawOne + MenuPoint(4) + "shot before.png\n" + MenuClick(4) + "shot after.png\n" +
                                ExitCommand() + "key n\n",
                            env);
     EXPECT_EQ(r.status, 0) << r.err;

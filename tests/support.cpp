@@ -308,8 +308,9 @@ std::string PixelClick(int px, int py) {
   return "pixel " + std::to_string(px) + " " + std::to_string(py) + "\npress\nrelease\n";
 }
 
-// Menu rows are 16 pixels high; the press lands in the middle of the row.
-std::string MenuClick(int row) { return PixelClick(50, 16 * row + 8); }
+// Menu rows are 16 pixels high; the pointer stands in the middle of the row.
+std::string MenuPoint(int row) { return "pixel 50 " + std::to_string(16 * row + 8) + "\n"; }
+std::string MenuClick(int row) { return MenuPoint(row) + "press\nrelease\n"; }
 
 std::string Drag(int x1, int y1, int x2, int y2) { return MoveTo(x1, y1) + "press\n" + MoveTo(x2, y2) + "release\n"; }
 

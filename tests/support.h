@@ -126,6 +126,7 @@ std::string Typed(const std::string& text);  // the text typed and Enter
 std::string MoveTo(int x, int y);            // the pointer to a unit point
 std::string ClickAt(int x, int y);           // a click at a unit point
 std::string PixelClick(int px, int py);      // a press and release over a pixel
+std::string MenuPoint(int row);              // the pointer over menu row r
 std::string MenuClick(int row);              // a press and release on menu row r
 std::string Drag(int x1, int y1, int x2, int y2);
 // The pointer out of the way, then a shot.
