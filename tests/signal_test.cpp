@@ -424,13 +424,9 @@ class WindowTestBase : public XvfbTest {
   // Takes screenshots until the graphics frame shows, for up to 10 s.
   bool WaitForGraphics() {
     Shot shot;
-    for (int i = 0; i < 50; ++i) {
-      if (Screenshot(&shot) && shot.White(99, 100) && shot.White(0, 240) && shot.White(639, 240) &&
-          shot.White(320, 0) && shot.White(320, 479))
-        return true;
-      usleep(200000);
-    }
-    return false;
+    return WaitForShot(&shot, [](const Shot& s) {
+      return s.White(99, 100) && s.White(0, 240) && s.White(639, 240) && s.White(320, 0) && s.White(320, 479);
+    });
   }
 
   static int StatusLineLit(const Shot& shot) {
@@ -459,11 +455,7 @@ TEST_P(WindowEndTest, DrawingIsRescuedFromTheWindow) {
   // The coordinate readout comes after the segment is stored: once it shows, the drawing is changed.
   ASSERT_EQ(Tool({"xdotool", "mousemove", "--window", window, "50", "120", "click", "1"}), 0);
   ASSERT_EQ(Tool({"xdotool", "mousemove", "--window", window, "400", "350"}), 0);
-  bool readout = false;
-  for (int i = 0; i < 50 && !readout; ++i) {
-    readout = Screenshot(&shot) && StatusLineLit(shot) > 0;
-    if (!readout) usleep(200000);
-  }
+  bool readout = WaitForShot(&shot, [](const Shot& s) { return StatusLineLit(s) > 0; });
   ASSERT_TRUE(readout) << "the coordinate readout did not show" << Log();
   pid_t pid = zerik;
   if (c.end == ServerGone) Stop(&xvfb, SIGKILL);
@@ -503,13 +495,12 @@ TEST_F(WindowOutputTest, ClosedStandardOutputLeavesTheDisplayAlone) {
   // The help text shows in the top rows of the text screen.
   Shot shot;
   int helpLit = 0;
-  for (int i = 0; i < 50 && helpLit < 200; ++i) {
+  WaitForShot(&shot, [&](const Shot& s) {
     helpLit = 0;
-    if (Screenshot(&shot))
-      for (int y = 0; y < 19; ++y)
-        for (int x = 0; x < 480; ++x) helpLit += shot.White(x, y);
-    if (helpLit < 200) usleep(200000);
-  }
+    for (int y = 0; y < 19; ++y)
+      for (int x = 0; x < 480; ++x) helpLit += s.White(x, y);
+    return helpLit >= 200;
+  });
   ASSERT_GE(helpLit, 200) << "no help text in the window" << Log();
   ASSERT_NO_FATAL_FAILURE(Key("space"));
   EXPECT_TRUE(WaitForGraphics()) << "the graphics screen did not show" << Log();

@@ -225,6 +225,14 @@ bool XvfbTest::Screenshot(Shot* shot) {
   return ok;
 }
 
+bool XvfbTest::WaitForShot(Shot* shot, const std::function<bool(const Shot&)>& shown) {
+  for (int i = 0; i < 50; ++i) {
+    if (Screenshot(shot) && shown(*shot)) return true;
+    usleep(200000);
+  }
+  return false;
+}
+
 void XvfbTest::Key(const std::string& keys) {
   ASSERT_EQ(Tool({"xdotool", "windowfocus", "--sync", window}), 0);
   ASSERT_EQ(Tool({"xdotool", "key", keys}), 0);

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -47,6 +48,8 @@ class XvfbTest : public ::testing::Test {
   void StartZerik(const std::string& adapter = "vga",
                   const std::vector<std::string>& command = {ZERIK_BINARY});
   bool Screenshot(Shot* shot);
+  // Takes screenshots into *shot until shown holds for one, for up to 10 s; false when none did.
+  bool WaitForShot(Shot* shot, const std::function<bool(const Shot&)>& shown);
   void Key(const std::string& keys);
   // Exit status of the program within the time, or -1 while it still runs.
   int WaitExit(int seconds);
