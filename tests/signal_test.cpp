@@ -2,10 +2,8 @@
 // keep an unsaved drawing in a file of its own, the command interpreter owns Ctrl-C and
 // Ctrl-\ while it runs, and a standard output nobody reads is only a failed write.
 #include <fcntl.h>
-#include <grp.h>
 #include <signal.h>
 #include <sys/mount.h>
-#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>

@@ -43,8 +43,8 @@ void Stop(pid_t* pid, int sig);
 // The program to start as another user: a copy in dir when uid is set, else the built one.
 std::string ProgramFor(int uid, const std::string& dir);
 
-// Runs body in a fresh copy of this process (the program's state is program-wide and
-// cannot be set back); the assertions it makes fail the test with the child's report.
+// Runs body in a forked copy of this process, so that the program-wide state it changes (which
+// cannot be set back) ends with it; the assertions it makes fail the test with the child's report.
 void ExpectInFreshProcess(void (*body)());
 
 // ---- Running the program ----

@@ -1,8 +1,6 @@
 // Xvfb, the program in its window and xwd screenshots, for the window tests.
 #include "tests/xvfb_support.h"
 
-#include <dirent.h>
-#include <fcntl.h>
 #include <signal.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
@@ -13,7 +11,6 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <ctime>
 #include <sstream>
 
 #include "tests/support.h"
