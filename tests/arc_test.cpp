@@ -10,18 +10,6 @@
 
 namespace {
 
-const std::string Start = "key Enter\n";
-
-std::string Typed(const std::string& text) { return "type " + text + "\nkey Enter\n"; }
-
-// Answers both questions, then clicks the centre and the start point.
-std::string Arc(const std::string& angle, const std::string& count, int cx, int cy, int sx, int sy) {
-  return MenuClick(8) + Typed(angle) + Typed(count) + ClickAt(cx, cy) + ClickAt(sx, sy);
-}
-
-int PixelX(int u) { return u * 639 / 2000; }
-int PixelY(int u) { return 479 - u * 479 / 1499; }
-
 TEST(VectorAngle, QuadrantsAxesAndTheZeroVector) {
   const double pi = 3.141592653589793;
   const struct { float dx, dy; double want; } cases[] = {
@@ -56,15 +44,7 @@ TEST(Arc, ChordsAreTruncatedPointsOfTheSweep) {
   };
   for (const ArcCase& c : cases) {
     SCOPED_TRACE(c.name);
-    RunResult r = RunZerik(Start + Arc(c.angle, c.count, c.cx, c.cy, c.sx, c.sy) + SaveAndExit());
-    EXPECT_EQ(r.status, 0) << r.err;
-    SavedDrawing d = SavedIn(r);
-    ASSERT_TRUE(d.ok);
-    ASSERT_EQ(d.segments.size(), c.chords.size());
-    for (size_t i = 0; i < c.chords.size(); ++i) {
-      const std::vector<int>& s = c.chords[i];
-      EXPECT_EQ(d.segments[i], Ordered(s[0], s[1], s[2], s[3])) << "chord " << i;
-    }
+    ExpectSegments(DrawingAfter(ArcCommand(c.angle, c.count, c.cx, c.cy, c.sx, c.sy)), c.chords);
   }
 }
 
@@ -73,24 +53,19 @@ TEST(Arc, QuestionsAreAskedInTheBoxAndTheBoxIsRemoved) {
                          "shot count.png\n" + Typed("4") + "shot centre.png\n" + ClickAt(1500, 1200) +
                          ClickAt(1500, 1000) + SaveAndExit());
   EXPECT_EQ(r.status, 0) << r.err;
-  Image angle, count, centre;
-  ASSERT_TRUE(ReadPng(r.dir + "/angle.png", &angle));
-  ASSERT_TRUE(ReadPng(r.dir + "/count.png", &count));
-  ASSERT_TRUE(ReadPng(r.dir + "/centre.png", &centre));
+  Image angle = ShotOf(r, "angle.png"), count = ShotOf(r, "count.png"), centre = ShotOf(r, "centre.png");
   // The prompt's last cell, a blank, holds the text cursor while the answer is awaited.
   std::string anglePrompt = Cp866("Угол в градусах (минус, если по часовой стрелке): ");
   std::string countPrompt = Cp866("Сколько аппроксимирующих отрезков? (например, 20): ");
   EXPECT_TRUE(TextAt(angle, 124, 100, anglePrompt.substr(0, anglePrompt.size() - 1)));
   EXPECT_TRUE(TextAt(count, 124, 100, countPrompt.substr(0, countPrompt.size() - 1)));
   EXPECT_EQ(centre.CountSet(120, 86, 629, 102), 0) << "the box is gone";
-  EXPECT_TRUE(TextAt(centre, 2, 474, Cp866(" Нажмите на кнопку 'мыши' в позиции центра.")));
+  EXPECT_TRUE(StatusHas(centre, Cp866(" Нажмите на кнопку 'мыши' в позиции центра.")));
 }
 
 TEST(Arc, AngleZeroStoresAtMostTheOneUnitChordToTheRecomputedStart) {
   // From this start point the recomputed point truncates one unit short in x.
-  RunResult r = RunZerik(Start + Arc("0", "5", 500, 500, 400, 684) + SaveAndExit());
-  EXPECT_EQ(r.status, 0) << r.err;
-  SavedDrawing d = SavedIn(r);
+  SavedDrawing d = DrawingAfter(ArcCommand("0", "5", 500, 500, 400, 684));
   ASSERT_TRUE(d.ok);
   ASSERT_EQ(d.segments.size(), 1u);
   SavedSegment s = d.segments[0];
@@ -102,24 +77,19 @@ TEST(Arc, AngleZeroStoresAtMostTheOneUnitChordToTheRecomputedStart) {
 }
 
 TEST(Arc, RadiusZeroDrawsAndStoresNothing) {
-  RunResult r = RunZerik(Start + "mouse 1500 1200\nshot before.png\n" + Arc("270", "6", 500, 500, 500, 500) +
-                         "mouse 1500 1200\nshot after.png\n" + SaveAndExit());
+  RunResult r = RunZerik(Start + ShotAt("before.png", 1500, 1200) + ArcCommand("270", "6", 500, 500, 500, 500) +
+                         ShotAt("after.png", 1500, 1200) + SaveAndExit());
   EXPECT_EQ(r.status, 0) << r.err;
   SavedDrawing d = SavedIn(r);
   ASSERT_TRUE(d.ok);
   EXPECT_TRUE(d.segments.empty());
-  Image before, after;
-  ASSERT_TRUE(ReadPng(r.dir + "/before.png", &before));
-  ASSERT_TRUE(ReadPng(r.dir + "/after.png", &after));
-  for (int y = 1; y <= 462; ++y)
-    for (int x = 100; x <= 638; ++x) ASSERT_EQ(before.At(x, y), after.At(x, y)) << x << "," << y;
+  Image before = ShotOf(r, "before.png"), after = ShotOf(r, "after.png");
+  EXPECT_EQ(DifferencesIn(before, after, 100, 1, 638, 462), 0);
 }
 
 TEST(Arc, AnglesBeyond360WindTheChainAgain) {
   // 720 degrees in 8 chords runs round the square twice; a reduced angle would give short chords.
-  RunResult r = RunZerik(Start + Arc("720", "8", 500, 500, 600, 500) + SaveAndExit());
-  EXPECT_EQ(r.status, 0) << r.err;
-  SavedDrawing d = SavedIn(r);
+  SavedDrawing d = DrawingAfter(ArcCommand("720", "8", 500, 500, 600, 500));
   ASSERT_TRUE(d.ok);
   ASSERT_EQ(d.segments.size(), 8u);
   EXPECT_EQ(d.segments[0], Ordered(600, 500, 500, 600));
@@ -167,10 +137,8 @@ TEST(Arc, AnswersThatEndTheCommandBeforeAnyClick) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     // The clicks that follow reach the main loop as lines of no length; the drag is stored.
-    RunResult r = RunZerik(Start + MenuClick(8) + c.script + ClickAt(500, 500) + ClickAt(600, 500) +
-                           Drag(800, 300, 900, 350) + SaveAndExit());
-    EXPECT_EQ(r.status, 0) << r.err;
-    SavedDrawing d = SavedIn(r);
+    SavedDrawing d = DrawingAfter(MenuClick(8) + c.script + ClickAt(500, 500) + ClickAt(600, 500) +
+                                    Drag(800, 300, 900, 350));
     ASSERT_TRUE(d.ok);
     ASSERT_EQ(d.segments.size(), 1u);
     EXPECT_EQ(d.segments[0], Ordered(800, 300, 900, 350));
@@ -179,9 +147,7 @@ TEST(Arc, AnswersThatEndTheCommandBeforeAnyClick) {
 
 TEST(Arc, LargestCountIsAccepted) {
   // 32767 chords of a full circle of radius 1000: most truncate onto their neighbours.
-  RunResult r = RunZerik(Start + Arc("360", "32767", 1000, 700, 1900, 700) + SaveAndExit());
-  EXPECT_EQ(r.status, 0) << r.err;
-  SavedDrawing d = SavedIn(r);
+  SavedDrawing d = DrawingAfter(ArcCommand("360", "32767", 1000, 700, 1900, 700));
   ASSERT_TRUE(d.ok);
   EXPECT_GT(d.segments.size(), 1000u);
   EXPECT_LT(d.segments.size(), 8000u);
@@ -189,31 +155,24 @@ TEST(Arc, LargestCountIsAccepted) {
 
 TEST(Arc, ChordsAreDrawnOverWhatTheyCrossAndTheCentreMarkIsGone) {
   // A vertical line at x = 550 crosses the first chord of the square at pixel (175, 304).
-  RunResult r = RunZerik(Start + Drag(550, 400, 550, 700) + Arc("360", "4", 500, 500, 600, 500) +
-                         "mouse 1500 1200\nshot drawn.png\n" + SaveAndExit());
+  RunResult r = RunZerik(Start + Drag(550, 400, 550, 700) + ArcCommand("360", "4", 500, 500, 600, 500) +
+                         ShotAt("drawn.png", 1500, 1200) + SaveAndExit());
   EXPECT_EQ(r.status, 0) << r.err;
-  Image s;
-  ASSERT_TRUE(ReadPng(r.dir + "/drawn.png", &s));
+  Image s = ShotOf(r, "drawn.png");
   EXPECT_EQ(s.At(175, 304), 1) << "chords are copied, not inverted";
   EXPECT_EQ(s.At(175, 303), 1);
   // No mark is left at the centre (159, 320).
   EXPECT_EQ(s.CountSet(PixelX(500) - 4, PixelY(500) - 2, PixelX(500) + 4, PixelY(500) + 2), 0);
-  EXPECT_EQ(s.CountSet(1, 465, 638, 478), 0) << "the status line is cleared";
+  EXPECT_TRUE(StatusEmpty(s)) << "the status line is cleared";
 }
 
 TEST(Arc, CentreStaysMarkedWhileTheStartPointIsSought) {
   RunResult r = RunZerik(Start + MenuClick(8) + Typed("90") + Typed("4") + ClickAt(500, 500) +
-                         "mouse 800 600\nshot seeking.png\n" + ClickAt(800, 600) + SaveAndExit());
+                         ShotAt("seeking.png", 800, 600) + ClickAt(800, 600) + SaveAndExit());
   EXPECT_EQ(r.status, 0) << r.err;
-  Image s;
-  ASSERT_TRUE(ReadPng(r.dir + "/seeking.png", &s));
-  int px = PixelX(500), py = PixelY(500);
-  for (int x = px - 4; x <= px + 4; ++x) {
-    EXPECT_EQ(s.At(x, py - 2), 1);
-    EXPECT_EQ(s.At(x, py + 2), 1);
-  }
-  EXPECT_EQ(s.CountSet(px - 3, py - 1, px + 3, py + 1), 0);
-  EXPECT_TRUE(TextAt(s, 2, 474, Cp866(" Нажмите на кнопку 'мыши' в позиции начальной точки.")));
+  Image s = ShotOf(r, "seeking.png");
+  EXPECT_TRUE(MarkerAt(s, PixelX(500), PixelY(500)));
+  EXPECT_TRUE(StatusHas(s, Cp866(" Нажмите на кнопку 'мыши' в позиции начальной точки.")));
 }
 
 TEST(Arc, ReadoutFollowsTheCursorPastTheCentreMark) {
@@ -222,30 +181,23 @@ TEST(Arc, ReadoutFollowsTheCursorPastTheCentreMark) {
                          "mouse 800 600\nshot first.png\nmouse 820 610\nshot second.png\n" + ClickAt(820, 610) +
                          SaveAndExit());
   EXPECT_EQ(r.status, 0) << r.err;
-  Image first, second;
-  ASSERT_TRUE(ReadPng(r.dir + "/first.png", &first));
-  ASSERT_TRUE(ReadPng(r.dir + "/second.png", &second));
-  EXPECT_TRUE(TextAt(first, 512, 474, "x= 800 y= 600"));
-  EXPECT_TRUE(TextAt(second, 512, 474, "x= 820 y= 610"));
+  Image first = ShotOf(r, "first.png"), second = ShotOf(r, "second.png");
+  EXPECT_TRUE(ReadoutShows(first, "x= 800 y= 600"));
+  EXPECT_TRUE(ReadoutShows(second, "x= 820 y= 610"));
 }
 
 TEST(Arc, FullTableShowsTheMessageAndTheLoopDrawsEveryChord) {
-  std::string big = "IN;SC356,1987,50,1492;SR1.2,3.0;\r\n";
-  for (int i = 0; i < 8000; ++i) big += "LT;PU;PA1800,100;PD;PA1900,100;\r\n";
-  std::string dir = MakeTempDir();
-  WriteFileBytes(dir + "/big.plt", big);
-  RunResult r = RunZerik(Start + MenuClick(0) + "type big.plt\nkey Enter\n" + Arc("360", "4", 500, 500, 600, 500) +
-                             "mouse 1500 1200\nshot full.png\n" + MenuClick(9) + "mouse 1500 1200\nshot redrawn.png\n" +
-                             SaveAndExit(),
-                         {}, dir);
+  std::string big = VgaHeader;
+  for (int i = 0; i < 8000; ++i) big += HpglSegment(1800, 100, 1900, 100);
+  RunResult r = RunWithFiles({{"big.plt", big}}, Start + ReadCommand("big.plt") + ArcCommand("360", "4", 500, 500, 600, 500) +
+                                                     ShotAt("full.png", 1500, 1200) + MenuClick(9) +
+                                                     ShotAt("redrawn.png", 1500, 1200) + SaveAndExit());
   EXPECT_EQ(r.status, 0) << r.err;
   SavedDrawing d = SavedIn(r);
   ASSERT_TRUE(d.ok);
   EXPECT_EQ(d.segments.size(), 8000u);
-  Image full, redrawn;
-  ASSERT_TRUE(ReadPng(r.dir + "/full.png", &full));
-  ASSERT_TRUE(ReadPng(r.dir + "/redrawn.png", &redrawn));
-  EXPECT_TRUE(TextAt(full, 2, 474, Cp866("Таблица отрезков заполнена.")));
+  Image full = ShotOf(r, "full.png"), redrawn = ShotOf(r, "redrawn.png");
+  EXPECT_TRUE(StatusHas(full, Cp866("Таблица отрезков заполнена.")));
   // A pixel inside each of the four chords is drawn, and gone after the redraw.
   const int inside[4][2] = {{550, 550}, {450, 550}, {450, 450}, {550, 450}};
   for (const auto& p : inside) {

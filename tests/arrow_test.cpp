@@ -6,15 +6,6 @@
 
 namespace {
 
-const std::string Start = "key Enter\n";
-
-// Clicks the tail and the tip, then answers the length question with the given script lines.
-std::string Arrow(int ax, int ay, int tx, int ty, const std::string& answer) {
-  return MenuClick(10) + ClickAt(ax, ay) + ClickAt(tx, ty) + answer;
-}
-
-std::string Typed(const std::string& text) { return "type " + text + "\nkey Enter\n"; }
-
 struct HeadCase {
   const char* name;
   int ax, ay, tx, ty;
@@ -43,22 +34,12 @@ TEST(Arrow, HeadsAreStoredSideBySideWithRoundedCorners) {
   };
   for (const HeadCase& c : cases) {
     SCOPED_TRACE(c.name);
-    RunResult r = RunZerik(Start + Arrow(c.ax, c.ay, c.tx, c.ty, c.answer) + SaveAndExit());
-    EXPECT_EQ(r.status, 0) << r.err;
-    SavedDrawing d = SavedIn(r);
-    ASSERT_TRUE(d.ok);
-    ASSERT_EQ(d.segments.size(), c.sides.size());
-    for (size_t i = 0; i < c.sides.size(); ++i) {
-      const std::vector<int>& s = c.sides[i];
-      EXPECT_EQ(d.segments[i], Ordered(s[0], s[1], s[2], s[3])) << "side " << i;
-    }
+    ExpectSegments(DrawingAfter(ArrowCommand(c.ax, c.ay, c.tx, c.ty, c.answer)), c.sides);
   }
 }
 
 TEST(Arrow, OneUnitHeadDropsItsBaseAndStoresTheSideTwice) {
-  RunResult r = RunZerik(Start + Arrow(500, 500, 501, 500, Typed("1")) + SaveAndExit());
-  EXPECT_EQ(r.status, 0) << r.err;
-  SavedDrawing d = SavedIn(r);
+  SavedDrawing d = DrawingAfter(ArrowCommand(500, 500, 501, 500, Typed("1")));
   ASSERT_TRUE(d.ok);
   ASSERT_EQ(d.segments.size(), 2u);
   EXPECT_EQ(d.segments[0], Ordered(501, 500, 500, 500));
@@ -83,16 +64,14 @@ TEST(Arrow, AnswersWithoutAPositiveFiniteLengthDrawNothing) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     // Tail and tip as in the -32768 case; a drag afterwards shows the main loop is back.
-    RunResult r = RunZerik(Start + "shot before.png\n" + Arrow(500, 700, 1000, 700, c.answer) +
-                           "mouse 1000 700\nshot after.png\n" + Drag(800, 300, 900, 350) + SaveAndExit());
+    RunResult r = RunZerik(Start + "shot before.png\n" + ArrowCommand(500, 700, 1000, 700, c.answer) +
+                           ShotAt("after.png", 1000, 700) + Drag(800, 300, 900, 350) + SaveAndExit());
     EXPECT_EQ(r.status, 0) << r.err;
     SavedDrawing d = SavedIn(r);
     ASSERT_TRUE(d.ok);
     ASSERT_EQ(d.segments.size(), 1u);
     EXPECT_EQ(d.segments[0], Ordered(800, 300, 900, 350));
-    Image before, after;
-    ASSERT_TRUE(ReadPng(r.dir + "/before.png", &before));
-    ASSERT_TRUE(ReadPng(r.dir + "/after.png", &after));
+    Image before = ShotOf(r, "before.png"), after = ShotOf(r, "after.png");
     // Only the marker moved from the centre to the tip: nothing else was drawn.
     EXPECT_EQ(after.CountSet(100, 1, 638, 462), before.CountSet(100, 1, 638, 462));
   }
@@ -100,10 +79,8 @@ TEST(Arrow, AnswersWithoutAPositiveFiniteLengthDrawNothing) {
 
 TEST(Arrow, KeysWhileAClickIsAwaitedOnlyMoveTheCursor) {
   // Esc and Enter do not end the wait; two Ups and a Left move the tip to (599, 502).
-  RunResult r = RunZerik(Start + MenuClick(10) + ClickAt(500, 500) + "mouse 600 500\nkey Esc\nkey Enter\n"
-                         "key Up\nkey Up\nkey Left\npress\nrelease\n" + Typed("40") + SaveAndExit());
-  EXPECT_EQ(r.status, 0) << r.err;
-  SavedDrawing d = SavedIn(r);
+  SavedDrawing d = DrawingAfter(MenuClick(10) + ClickAt(500, 500) + "mouse 600 500\nkey Esc\nkey Enter\n"
+                                  "key Up\nkey Up\nkey Left\npress\nrelease\n" + Typed("40"));
   ASSERT_TRUE(d.ok);
   ASSERT_EQ(d.segments.size(), 3u);
   // The tip is where the three sides meet: the first side starts there, the last ends there.
@@ -115,13 +92,11 @@ TEST(Arrow, KeysWhileAClickIsAwaitedOnlyMoveTheCursor) {
 
 TEST(Arrow, HeadIsDrawnInvertingWhatItCrosses) {
   // A line along y = 500 crosses the base of the head at pixel (178, 320).
-  RunResult r = RunZerik(Start + Drag(400, 500, 700, 500) + Arrow(500, 500, 600, 500, Typed("40")) +
-                         "mouse 1500 1200\nshot drawn.png\n" + MenuClick(9) + "mouse 1500 1200\nshot redrawn.png\n" +
+  RunResult r = RunZerik(Start + Drag(400, 500, 700, 500) + ArrowCommand(500, 500, 600, 500, Typed("40")) +
+                         ShotAt("drawn.png", 1500, 1200) + MenuClick(9) + ShotAt("redrawn.png", 1500, 1200) +
                          SaveAndExit());
   EXPECT_EQ(r.status, 0) << r.err;
-  Image drawn, redrawn;
-  ASSERT_TRUE(ReadPng(r.dir + "/drawn.png", &drawn));
-  ASSERT_TRUE(ReadPng(r.dir + "/redrawn.png", &redrawn));
+  Image drawn = ShotOf(r, "drawn.png"), redrawn = ShotOf(r, "redrawn.png");
   EXPECT_EQ(drawn.At(178, 319), 1) << "the base itself";
   EXPECT_EQ(drawn.At(178, 320), 0) << "line and base share the pixel";
   EXPECT_EQ(redrawn.At(178, 320), 1);
@@ -132,23 +107,19 @@ TEST(Arrow, ClicksAreAskedForThenTheLengthInTheBox) {
   RunResult r = RunZerik(Start + MenuClick(10) + "shot tail.png\n" + ClickAt(500, 500) + "shot tip.png\n" +
                          ClickAt(600, 500) + "shot length.png\n" + Typed("40") + SaveAndExit());
   EXPECT_EQ(r.status, 0) << r.err;
-  Image tail, tip, length;
-  ASSERT_TRUE(ReadPng(r.dir + "/tail.png", &tail));
-  ASSERT_TRUE(ReadPng(r.dir + "/tip.png", &tip));
-  ASSERT_TRUE(ReadPng(r.dir + "/length.png", &length));
-  EXPECT_TRUE(TextAt(tail, 2, 474, Cp866(" Поместите курсор в начало стрелки и нажмите кнопку.")));
-  EXPECT_TRUE(TextAt(tip, 2, 474, Cp866(" Поместите курсор в конец стрелки и нажмите кнопку.")));
+  Image tail = ShotOf(r, "tail.png"), tip = ShotOf(r, "tip.png"), length = ShotOf(r, "length.png");
+  EXPECT_TRUE(StatusHas(tail, Cp866(" Поместите курсор в начало стрелки и нажмите кнопку.")));
+  EXPECT_TRUE(StatusHas(tip, Cp866(" Поместите курсор в конец стрелки и нажмите кнопку.")));
   // The prompt's last cell, a blank, holds the text cursor while the answer is awaited.
   std::string prompt = Cp866("Длина головки стрелки (например, 40): ");
   EXPECT_TRUE(TextAt(length, 124, 100, prompt.substr(0, prompt.size() - 1)));
 }
 
 TEST(Arrow, StatusLineKeepsTheTipMessage) {
-  RunResult r = RunZerik(Start + Arrow(500, 500, 600, 500, Typed("40")) + "mouse 1500 1200\nshot s.png\n" +
+  RunResult r = RunZerik(Start + ArrowCommand(500, 500, 600, 500, Typed("40")) + ShotAt("s.png", 1500, 1200) +
                          SaveAndExit());
-  Image s;
-  ASSERT_TRUE(ReadPng(r.dir + "/s.png", &s));
-  EXPECT_TRUE(TextAt(s, 2, 474, Cp866(" Поместите курсор в конец стрелки и нажмите кнопку.")));
+  Image s = ShotOf(r, "s.png");
+  EXPECT_TRUE(StatusHas(s, Cp866(" Поместите курсор в конец стрелки и нажмите кнопку.")));
 }
 
 }  // namespace

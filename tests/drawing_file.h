@@ -1,4 +1,4 @@
-// Script pieces and HP-GL parsing shared by the tests of the drawing commands.
+// HP-GL files in the tests: the records the program writes, and reading a saved drawing back.
 #pragma once
 #include <cstdio>
 #include <ostream>
@@ -6,6 +6,28 @@
 #include <vector>
 
 #include "tests/support.h"
+
+// The header the program writes on the 640 x 480 screen.
+const std::string VgaHeader = "IN;SC356,1987,50,1492;SR1.2,3.0;\r\n";
+
+inline std::string HpglSegment(int x1, int y1, int x2, int y2) {
+  return "LT;PU;PA" + std::to_string(x1) + "," + std::to_string(y1) + ";PD;PA" + std::to_string(x2) +
+         "," + std::to_string(y2) + ";\r\n";
+}
+
+inline std::string HpglText(int x, int y, const std::string& cp866) {
+  return "PU;PA" + std::to_string(x) + "," + std::to_string(y) + ";LB" + cp866 + "\x03;\r\n";
+}
+
+// Lines as a DOS text file holds them.
+inline std::string Crlf(const std::string& lines) {
+  std::string out;
+  for (char c : lines) {
+    if (c == '\n') out += '\r';
+    out += c;
+  }
+  return out;
+}
 
 struct SavedSegment {
   int x1, y1, x2, y2;
@@ -17,6 +39,7 @@ struct SavedSegment {
 struct SavedText {
   int x, y;
   std::string text;  // CP866 bytes as stored
+  bool operator==(const SavedText& o) const { return x == o.x && y == o.y && text == o.text; }
 };
 
 struct SavedDrawing {
@@ -27,6 +50,10 @@ struct SavedDrawing {
 
 inline std::ostream& operator<<(std::ostream& os, const SavedSegment& s) {
   return os << "(" << s.x1 << "," << s.y1 << ")-(" << s.x2 << "," << s.y2 << ")";
+}
+
+inline std::ostream& operator<<(std::ostream& os, const SavedText& t) {
+  return os << "\"" << t.text << "\" at (" << t.x << "," << t.y << ")";
 }
 
 // A segment as the table stores it: the smaller end first, x before y.
@@ -65,11 +92,21 @@ inline SavedDrawing ParseDrawing(const std::string& file) {
   return d;
 }
 
-// Saves the drawing as out.plt and leaves the program (the save clears the modified flag).
-inline std::string SaveAndExit() { return MenuClick(1) + "type out.plt\nkey Enter\n" + MenuClick(3); }
-
 inline SavedDrawing SavedIn(const RunResult& r) { return ParseDrawing(ReadFileBytes(r.dir + "/out.plt")); }
 
-inline std::string ClickAt(int x, int y) {
-  return "click " + std::to_string(x) + " " + std::to_string(y) + "\n";
+// Runs the steps after the start key, then saves out.plt and leaves; the saved drawing.
+inline SavedDrawing DrawingAfter(const std::string& steps) {
+  RunResult r = RunZerik(Start + steps + SaveAndExit());
+  EXPECT_EQ(r.status, 0) << r.err;
+  return SavedIn(r);
+}
+
+// The drawing holds exactly these segments in this order, each given x1, y1, x2, y2 as drawn.
+inline void ExpectSegments(const SavedDrawing& d, const std::vector<std::vector<int>>& want) {
+  ASSERT_TRUE(d.ok);
+  ASSERT_EQ(d.segments.size(), want.size());
+  for (size_t i = 0; i < want.size(); ++i) {
+    const std::vector<int>& s = want[i];
+    EXPECT_EQ(d.segments[i], Ordered(s[0], s[1], s[2], s[3])) << "segment " << i;
+  }
 }

@@ -16,8 +16,6 @@
 
 namespace {
 
-const std::string Start = "key Enter\n";
-
 // The drawing area right of the band the selection panel covers, inside the frame.
 int DrawingDifferences(const Image& a, const Image& b) { return DifferencesIn(a, b, 109, 1, 638, 462); }
 
@@ -34,10 +32,10 @@ TEST(EditSegment, DeletingRecordThreeOfTenKeepsTheOrderOfTheRest) {
   for (int k = 0; k < 10; ++k)
     if (k != 3) want.push_back({400, 200 + 100 * k, 800, 200 + 100 * k});
   EXPECT_EQ(d.segments, want);
-  Image before = LoadShot(r, "before.png"), after = LoadShot(r, "after.png");
+  Image before = ShotOf(r, "before.png"), after = ShotOf(r, "after.png");
   EXPECT_EQ(MenuColumnDifferences(before, after), 0);
   EXPECT_EQ(after.CountSet(109, PixelY(500), 638, PixelY(500)), 0) << "the picture is gone";
-  EXPECT_EQ(DrawingDifferences(after, LoadShot(r, "redrawn.png")), 0) << "the screen matches the table";
+  EXPECT_EQ(DrawingDifferences(after, ShotOf(r, "redrawn.png")), 0) << "the screen matches the table";
   EXPECT_TRUE(StatusShows(after, ""));
 }
 
@@ -49,7 +47,6 @@ struct DragCase {
   SavedSegment moved;
 };
 
-std::string MoveTo(int x, int y) { return "mouse " + std::to_string(x) + " " + std::to_string(y) + "\n"; }
 std::string PressAt(int x, int y) { return MoveTo(x, y) + "press\nrelease\n"; }
 
 TEST(EditSegment, MovingByAHandle) {
@@ -78,9 +75,9 @@ TEST(EditSegment, MovingByAHandle) {
     SavedDrawing d = SavedIn(r);
     EXPECT_TRUE(d.ok) << c.what;
     EXPECT_EQ(d.segments, (std::vector<SavedSegment>{c.moved})) << c.what;
-    Image after = LoadShot(r, "after.png");
-    EXPECT_EQ(MenuColumnDifferences(LoadShot(r, "before.png"), after), 0) << c.what;
-    EXPECT_EQ(DrawingDifferences(after, LoadShot(r, "redrawn.png")), 0) << c.what << ": the picture follows the record";
+    Image after = ShotOf(r, "after.png");
+    EXPECT_EQ(MenuColumnDifferences(ShotOf(r, "before.png"), after), 0) << c.what;
+    EXPECT_EQ(DrawingDifferences(after, ShotOf(r, "redrawn.png")), 0) << c.what << ": the picture follows the record";
   }
 }
 
@@ -104,9 +101,9 @@ TEST(EditSegment, ACopyLeavesTheOldPlaceAsTheNewLastRecordAndMovesThePickedOne) 
   SavedDrawing d = SavedIn(r);
   ASSERT_TRUE(d.ok);
   EXPECT_EQ(d.segments, (std::vector<SavedSegment>{{416, 492, 816, 492}, {400, 900, 800, 900}, {400, 500, 800, 500}}));
-  Image after = LoadShot(r, "after.png");
-  EXPECT_EQ(MenuColumnDifferences(LoadShot(r, "before.png"), after), 0);
-  EXPECT_EQ(DrawingDifferences(after, LoadShot(r, "redrawn.png")), 0);
+  Image after = ShotOf(r, "after.png");
+  EXPECT_EQ(MenuColumnDifferences(ShotOf(r, "before.png"), after), 0);
+  EXPECT_EQ(DrawingDifferences(after, ShotOf(r, "redrawn.png")), 0);
   EXPECT_EQ(after.CountSet(PixelX(400) + 1, PixelY(500), PixelX(800), PixelY(500)), PixelX(800) - PixelX(400));
 }
 
@@ -118,15 +115,13 @@ TEST(EditSegment, ACopyWhoseDragEndsBeforeAnyEventAddsNothing) {
   SavedDrawing d = SavedIn(r);
   ASSERT_TRUE(d.ok);
   EXPECT_EQ(d.segments, (std::vector<SavedSegment>{{400, 500, 800, 500}}));
-  EXPECT_EQ(DifferencesIn(LoadShot(r, "before.png"), LoadShot(r, "after.png"), 0, 0, 639, 479), 0);
+  EXPECT_EQ(DifferencesIn(ShotOf(r, "before.png"), ShotOf(r, "after.png"), 0, 0, 639, 479), 0);
 }
 
 TEST(EditSegment, ACopyIsStoredAtTheFirstEventEvenWithoutMovement) {
   // The handle is 4 units right of the cursor: the key is an event at which they differ.
-  RunResult r = RunZerik(Start + Drag(400, 500, 800, 500) + MenuClick(6) + "click 600 500\n" + PanelClick(2) +
-                         "mouse 604 500\npress\nrelease\nkey x\npress\nrelease\n" + SaveAndExit());
-  EXPECT_EQ(r.status, 0) << r.err;
-  SavedDrawing d = SavedIn(r);
+  SavedDrawing d = DrawingAfter(Drag(400, 500, 800, 500) + MenuClick(6) + "click 600 500\n" + PanelClick(2) +
+                                  "mouse 604 500\npress\nrelease\nkey x\npress\nrelease\n");
   ASSERT_TRUE(d.ok);
   EXPECT_EQ(d.segments, (std::vector<SavedSegment>{{400, 500, 800, 500}, {400, 500, 800, 500}}));
 }
@@ -136,25 +131,30 @@ struct PanelCase {
   bool taken;  // the click chooses a row (here: delete at rows up to 20, leave further down)
 };
 
+// The steps pick an object; then the click on the panel. An ignored click is followed by
+// Выход on the panel; a taken one deletes, and the save follows at once. in.plt holds plt.
+SavedDrawing AfterPanelClick(const std::string& pick, const PanelCase& c, const std::string& plt = VgaHeader) {
+  std::string then = c.taken ? "" : PanelClick(3);
+  RunResult r = RunWithDrawing(plt, Start + pick + PixelClick(c.px, c.py) + then + SaveAndExit());
+  EXPECT_EQ(r.status, 0) << r.err;
+  return SavedIn(r);
+}
+
 TEST(EditSegment, PanelClicksLeftOfColumnHundredAboveRowSixtyNine) {
   const std::vector<PanelCase> cases = {{99, 13, true},  {100, 13, false}, {106, 13, false}, {50, 3, true},
                                         {50, 4, true},   {50, 20, true},   {50, 69, false},  {50, 120, false},
                                         {8, 13, true}};
   for (const PanelCase& c : cases) {
-    // An ignored click is followed by Выход; a taken one deletes, and the save follows at once.
-    std::string then = c.taken ? "" : PanelClick(3);
-    RunResult r = RunZerik(Start + Drag(400, 500, 800, 500) + Drag(400, 900, 800, 900) + MenuClick(6) +
-                           "click 600 500\n" + PixelClick(c.px, c.py) + then + SaveAndExit());
-    std::string where = "click at pixel (" + std::to_string(c.px) + ", " + std::to_string(c.py) + ")";
-    EXPECT_EQ(r.status, 0) << where << "\n" << r.err;
-    SavedDrawing d = SavedIn(r);
-    EXPECT_TRUE(d.ok) << where;
-    EXPECT_EQ(d.segments.size(), c.taken ? 1u : 2u) << where;
+    SCOPED_TRACE("click at pixel (" + std::to_string(c.px) + ", " + std::to_string(c.py) + ")");
+    SavedDrawing d = AfterPanelClick(Drag(400, 500, 800, 500) + Drag(400, 900, 800, 900) + MenuClick(6) +
+                                     "click 600 500\n", c);
+    EXPECT_TRUE(d.ok);
+    EXPECT_EQ(d.segments.size(), c.taken ? 1u : 2u);
   }
 }
 
 TEST(EditSegment, LeavingChangesNothingButMarksTheDrawingModified) {
-  std::string plt = HpglHeader() + HpglSegment(400, 500, 800, 500);
+  std::string plt = VgaHeader + HpglSegment(400, 500, 800, 500);
   // Read into an empty drawing: not modified, so Выход leaves at once.
   RunResult plain = RunWithDrawing(plt, Start + ReadDrawing() + MenuClick(3) + "shot asked.png\nkey n\n");
   EXPECT_EQ(plain.status, 0) << plain.err;
@@ -164,9 +164,9 @@ TEST(EditSegment, LeavingChangesNothingButMarksTheDrawingModified) {
                                         PanelClick(3) + ShotAt("after.png") + MenuClick(3) + "shot asked.png\nkey y\n" +
                                         "type out.plt\nkey Enter\n");
   EXPECT_EQ(r.status, 0) << r.err;
-  EXPECT_TRUE(TextAt(LoadShot(r, "asked.png"), 128, 112, CP866("Сохранить чертеж? (Y/N/Esc): ")));
+  EXPECT_TRUE(TextAt(ShotOf(r, "asked.png"), 128, 112, CP866("Сохранить чертеж? (Y/N/Esc): ")));
   EXPECT_EQ(ReadFileBytes(r.dir + "/out.plt"), plt);
-  EXPECT_EQ(DifferencesIn(LoadShot(r, "before.png"), LoadShot(r, "after.png"), 0, 0, 639, 479), 0);
+  EXPECT_EQ(DifferencesIn(ShotOf(r, "before.png"), ShotOf(r, "after.png"), 0, 0, 639, 479), 0);
 }
 
 TEST(EditSegment, AMoveInvertsItsRowAndPromptsOnTheStatusLine) {
@@ -174,18 +174,18 @@ TEST(EditSegment, AMoveInvertsItsRowAndPromptsOnTheStatusLine) {
                          PanelClick(1) + ShotAt("choose.png") + PressAt(600, 500) + "shot drag.png\n" +
                          PressAt(616, 492) + ShotAt("after.png") + SaveAndExit());
   EXPECT_EQ(r.status, 0) << r.err;
-  Image panel = LoadShot(r, "panel.png"), choose = LoadShot(r, "choose.png");
+  Image panel = ShotOf(r, "panel.png"), choose = ShotOf(r, "choose.png");
   EXPECT_TRUE(StatusShows(choose, CP866("Совместите со средней или конечной точкой и нажмите кнопку")));
   // Row 1 of the panel, columns 8 to 105 of pixel rows 22 to 36, is inverted; the other rows are not.
   EXPECT_EQ(DifferencesIn(panel, choose, 8, 22, 105, 36), 98 * 15);
   EXPECT_EQ(DifferencesIn(panel, choose, 0, 0, 108, 21), 0);
   EXPECT_EQ(DifferencesIn(panel, choose, 0, 37, 108, 462), 0);
-  EXPECT_TRUE(StatusShows(LoadShot(r, "drag.png"), CP866(" Переносите перемещением курсора, затем нажмите кнопку")));
-  EXPECT_TRUE(StatusShows(LoadShot(r, "after.png"), ""));
+  EXPECT_TRUE(StatusShows(ShotOf(r, "drag.png"), CP866(" Переносите перемещением курсора, затем нажмите кнопку")));
+  EXPECT_TRUE(StatusShows(ShotOf(r, "after.png"), ""));
 }
 
 // Texts: read from a prepared file, so the drawing starts unmodified.
-const std::string TwoTexts = HpglHeader() + HpglText(400, 700, "AB") + HpglText(400, 1000, "CD");
+const std::string TwoTexts = VgaHeader + HpglText(400, 700, "AB") + HpglText(400, 1000, "CD");
 
 TEST(EditString, MovingKeepsTheIndexAndRedraws) {
   // The press on Перенос is the press of the move: drag from the panel to the target and release.
@@ -196,12 +196,10 @@ TEST(EditString, MovingKeepsTheIndexAndRedraws) {
   SavedDrawing d = SavedIn(r);
   ASSERT_TRUE(d.ok);
   ASSERT_EQ(d.texts.size(), 2u);
-  EXPECT_EQ(d.texts[0].x, 1200);
-  EXPECT_EQ(d.texts[0].y, 600);
-  EXPECT_EQ(d.texts[0].text, "AB");
+  EXPECT_EQ(d.texts[0], (SavedText{1200, 600, "AB"}));
   EXPECT_EQ(d.texts[1].text, "CD");
-  EXPECT_TRUE(StatusShows(LoadShot(r, "prompt.png"), CP866(" Перенесите курсор в нужную точку и нажмите кнопку")));
-  Image before = LoadShot(r, "before.png"), after = LoadShot(r, "after.png");
+  EXPECT_TRUE(StatusShows(ShotOf(r, "prompt.png"), CP866(" Перенесите курсор в нужную точку и нажмите кнопку")));
+  Image before = ShotOf(r, "before.png"), after = ShotOf(r, "after.png");
   EXPECT_EQ(MenuColumnDifferences(before, after), 0);
   EXPECT_TRUE(TextAt(after, PixelX(1200), PixelY(600), "AB"));
   EXPECT_TRUE(TextAt(after, PixelX(400), PixelY(1000), "CD"));
@@ -220,17 +218,15 @@ TEST(EditString, ACopyIsANewLastEntryAtTheReleasePoint) {
   EXPECT_EQ(d.texts[0].x, 400);
   EXPECT_EQ(d.texts[0].y, 700);
   EXPECT_EQ(d.texts[1].text, "CD");
-  EXPECT_EQ(d.texts[2].x, 1200);
-  EXPECT_EQ(d.texts[2].y, 600);
-  EXPECT_EQ(d.texts[2].text, "AB");
-  Image after = LoadShot(r, "after.png");
-  EXPECT_EQ(MenuColumnDifferences(LoadShot(r, "before.png"), after), 0);
+  EXPECT_EQ(d.texts[2], (SavedText{1200, 600, "AB"}));
+  Image after = ShotOf(r, "after.png");
+  EXPECT_EQ(MenuColumnDifferences(ShotOf(r, "before.png"), after), 0);
   EXPECT_TRUE(TextAt(after, PixelX(400), PixelY(700), "AB"));
   EXPECT_TRUE(TextAt(after, PixelX(1200), PixelY(600), "AB"));
 }
 
 TEST(EditString, DeletingMovesTheLaterEntriesDown) {
-  std::string plt = HpglHeader() + HpglText(400, 700, "AB") + HpglText(400, 1000, "CD") + HpglText(900, 300, "EF");
+  std::string plt = VgaHeader + HpglText(400, 700, "AB") + HpglText(400, 1000, "CD") + HpglText(900, 300, "EF");
   RunResult r = RunWithDrawing(plt, Start + ReadDrawing() + ShotAt("before.png") + MenuClick(6) + "click 400 1000\n" +
                                         PanelClick(0) + ShotAt("after.png") + SaveAndExit());
   EXPECT_EQ(r.status, 0) << r.err;
@@ -239,8 +235,8 @@ TEST(EditString, DeletingMovesTheLaterEntriesDown) {
   ASSERT_EQ(d.texts.size(), 2u);
   EXPECT_EQ(d.texts[0].text, "AB");
   EXPECT_EQ(d.texts[1].text, "EF");
-  Image after = LoadShot(r, "after.png");
-  EXPECT_EQ(MenuColumnDifferences(LoadShot(r, "before.png"), after), 0);
+  Image after = ShotOf(r, "after.png");
+  EXPECT_EQ(MenuColumnDifferences(ShotOf(r, "before.png"), after), 0);
   EXPECT_EQ(after.CountSet(PixelX(400), PixelY(1000) - 7, PixelX(400) + 15, PixelY(1000)), 0);
 }
 
@@ -248,14 +244,10 @@ TEST(EditString, PanelClicksUpToColumnHundredAndEight) {
   const std::vector<PanelCase> cases = {{100, 13, true}, {106, 13, true}, {108, 13, true}, {109, 13, false},
                                         {50, 3, true},   {50, 69, false}};
   for (const PanelCase& c : cases) {
-    std::string then = c.taken ? "" : PanelClick(3);
-    RunResult r = RunWithDrawing(TwoTexts, Start + ReadDrawing() + MenuClick(6) + "click 400 700\n" +
-                                               PixelClick(c.px, c.py) + then + SaveAndExit());
-    std::string where = "click at pixel (" + std::to_string(c.px) + ", " + std::to_string(c.py) + ")";
-    EXPECT_EQ(r.status, 0) << where << "\n" << r.err;
-    SavedDrawing d = SavedIn(r);
-    EXPECT_TRUE(d.ok) << where;
-    EXPECT_EQ(d.texts.size(), c.taken ? 1u : 2u) << where;
+    SCOPED_TRACE("click at pixel (" + std::to_string(c.px) + ", " + std::to_string(c.py) + ")");
+    SavedDrawing d = AfterPanelClick(ReadDrawing() + MenuClick(6) + "click 400 700\n", c, TwoTexts);
+    EXPECT_TRUE(d.ok);
+    EXPECT_EQ(d.texts.size(), c.taken ? 1u : 2u);
   }
 }
 
@@ -264,27 +256,26 @@ TEST(EditString, LeavingChangesNothingButMarksTheDrawingModified) {
                                              "click 400 700\n" + PanelClick(3) + ShotAt("after.png") + MenuClick(3) +
                                              "shot asked.png\nkey y\ntype out.plt\nkey Enter\n");
   EXPECT_EQ(r.status, 0) << r.err;
-  EXPECT_TRUE(TextAt(LoadShot(r, "asked.png"), 128, 112, CP866("Сохранить чертеж? (Y/N/Esc): ")));
+  EXPECT_TRUE(TextAt(ShotOf(r, "asked.png"), 128, 112, CP866("Сохранить чертеж? (Y/N/Esc): ")));
   EXPECT_EQ(ReadFileBytes(r.dir + "/out.plt"), TwoTexts);
-  EXPECT_EQ(DifferencesIn(LoadShot(r, "before.png"), LoadShot(r, "after.png"), 0, 0, 639, 479), 0);
+  EXPECT_EQ(DifferencesIn(ShotOf(r, "before.png"), ShotOf(r, "after.png"), 0, 0, 639, 479), 0);
 }
 
 // In a fresh process: a copied text gets its own heap copy, not the picked entry's pointer.
-[[noreturn]] void CopyTextChild() {
+void CopyText() {
   StartHeadless("pixel 50 45\npress\nmouse 1200 600\nrelease\n");
   Redraw(CursorX, CursorY);
   AddString(400, 700, "AB");
   int16_t x = 400, y = 700;
   EditString(0, &x, &y);
-  bool separate = StringCount == 2 && StringTable[1].text != StringTable[0].text;
-  bool same = StringCount == 2 && strcmp(StringTable[1].text, "AB") == 0;
-  fprintf(stderr, "count=%d separate=%d same=%d at=%d,%d modified=%d\n", StringCount, separate, same,
-          StringTable[1].x, StringTable[1].y, Modified);
-  exit(0);
+  ASSERT_EQ(StringCount, 2);
+  EXPECT_NE(StringTable[1].text, StringTable[0].text);
+  EXPECT_STREQ(StringTable[1].text, "AB");
+  EXPECT_EQ(StringTable[1].x, 1200);
+  EXPECT_EQ(StringTable[1].y, 600);
+  EXPECT_EQ(Modified, 1);
 }
 
-TEST(EditString, ACopyHasItsOwnText) {
-  EXPECT_EXIT(CopyTextChild(), ::testing::ExitedWithCode(0), "count=2 separate=1 same=1 at=1200,600 modified=1");
-}
+TEST(EditString, ACopyHasItsOwnText) { ExpectInFreshProcess(CopyText); }
 
 }  // namespace

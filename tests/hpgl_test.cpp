@@ -13,24 +13,15 @@
 
 namespace {
 
-const std::string Start = "key Enter\n";
-const std::string H = VgaHeader;
 
 const std::string OpenFailed = CP866(" Нельзя открыть файл; нажмите Esc.");
 const std::string WriteFailed = CP866(" Ошибка записи файла; нажмите Esc.");
 const std::string Overwrite = CP866(" Стереть сущществующий файл? (Y/N): ");
 
-// Runs the script in a fresh directory that already holds the given files.
-RunResult RunWith(const std::vector<std::pair<std::string, std::string>>& files, const std::string& script) {
-  std::string dir = MakeTempDir();
-  for (const auto& f : files) WriteFileBytes(dir + "/" + f.first, f.second);
-  return RunZerik(script, {}, dir);
-}
-
 TEST(HpglWrite, EmptyDrawingIsTheHeaderAlone) {
   RunResult r = RunZerik(Start + WriteCommand("e.plt") + ExitCommand());
   EXPECT_EQ(r.status, 0) << r.err;
-  EXPECT_EQ(ReadFileBytes(r.dir + "/e.plt"), "IN;SC356,1987,50,1492;SR1.2,3.0;\r\n");
+  EXPECT_EQ(ReadFileBytes(r.dir + "/e.plt"), VgaHeader);
 }
 
 struct AdapterCase {
@@ -55,7 +46,7 @@ std::string ExpectedHeader(const AdapterCase& a) {
 TEST(HpglWrite, HeaderIsTheDrawingAreaOfEachAdapter) {
   const AdapterCase adapters[] = {{"vga", 640, 480, 10000}, {"ega", 640, 350, 7292}, {"cga", 640, 200, 4167},
                                   {"herc", 720, 348, 6444}, {"svga", 1024, 768, 10000}};
-  ASSERT_EQ(ExpectedHeader(adapters[0]), H);
+  ASSERT_EQ(ExpectedHeader(adapters[0]), VgaHeader);
   for (const AdapterCase& a : adapters) {
     SCOPED_TRACE(a.name);
     RunResult r = RunZerik(Start + WriteCommand("h.plt") + ExitCommand(), {std::string("ZERIK_ADAPTER=") + a.name});
@@ -66,15 +57,15 @@ TEST(HpglWrite, HeaderIsTheDrawingAreaOfEachAdapter) {
 
 TEST(HpglWrite, SegmentsThenTextsInTableOrderWithTheirExactBytes) {
   // Texts come from a file read first; the segments drawn afterwards still come first in the file.
-  std::string texts = H + "LT;PU;PA-5,100;PD;PA300,-20;\r\n" +
+  std::string texts = VgaHeader + "LT;PU;PA-5,100;PD;PA300,-20;\r\n" +
                       "PU;PA400,700;LB\x93\xa7\xa5\xab\x03;\r\n"
                       "PU;PA500,800;LB\x03;\r\n"
                       "PU;PA600,-9;LBa;b,c\x03;\r\n";
-  RunResult r = RunWith({{"t.plt", texts}}, Start + ReadCommand("t.plt") + Drag(400, 100, 800, 600) +
+  RunResult r = RunWithFiles({{"t.plt", texts}}, Start + ReadCommand("t.plt") + Drag(400, 100, 800, 600) +
                                                 Drag(900, 900, 700, 200) + WriteCommand("a.plt") +
                                                 WriteCommand("b.plt") + ExitCommand());
   EXPECT_EQ(r.status, 0) << r.err;
-  std::string expected = H + Crlf("LT;PU;PA-5,100;PD;PA300,-20;\n"
+  std::string expected = VgaHeader + Crlf("LT;PU;PA-5,100;PD;PA300,-20;\n"
                                   "LT;PU;PA400,100;PD;PA800,600;\n"
                                   "LT;PU;PA700,200;PD;PA900,900;\n"
                                   "PU;PA400,700;LB\x93\xa7\xa5\xab\x03;\n"
@@ -87,13 +78,12 @@ TEST(HpglWrite, SegmentsThenTextsInTableOrderWithTheirExactBytes) {
 
 TEST(HpglWrite, TypedTextsFollowAllSegments) {
   auto typeText = [](int x, int y, const std::string& text) {
-    return MenuClick(5) + "mouse " + std::to_string(x) + " " + std::to_string(y) + "\npress\nrelease\ntype " + text +
-           "\nkey Enter\n";
+    return MenuClick(5) + MoveTo(x, y) + "press\nrelease\n" + Typed(text);
   };
   RunResult r = RunZerik(Start + typeText(400, 700, "Узел") + Drag(900, 900, 700, 200) + typeText(1000, 300, "a;b,c") +
                          WriteCommand("a.plt") + ExitCommand());
   EXPECT_EQ(r.status, 0) << r.err;
-  EXPECT_EQ(ReadFileBytes(r.dir + "/a.plt"), H + Crlf("LT;PU;PA700,200;PD;PA900,900;\n"
+  EXPECT_EQ(ReadFileBytes(r.dir + "/a.plt"), VgaHeader + Crlf("LT;PU;PA700,200;PD;PA900,900;\n"
                                                       "PU;PA400,700;LB\x93\xa7\xa5\xab\x03;\n"
                                                       "PU;PA1000,300;LBa;b,c\x03;\n"));
 }
@@ -104,7 +94,7 @@ TEST(HpglWrite, EmptyNameWritesNothingAndKeepsTheDrawingModified) {
                          ExitAsksThenSaveAs("s.plt"));
   EXPECT_EQ(r.status, 0) << r.err;
   EXPECT_FALSE(FileExists(r.dir + "/x"));
-  EXPECT_EQ(ReadFileBytes(r.dir + "/s.plt"), H + "LT;PU;PA400,100;PD;PA800,600;\r\n");
+  EXPECT_EQ(ReadFileBytes(r.dir + "/s.plt"), VgaHeader + "LT;PU;PA400,100;PD;PA800,600;\r\n");
 }
 
 TEST(HpglWrite, OverwriteQuestionRepeatsUntilYOrN) {
@@ -117,7 +107,7 @@ TEST(HpglWrite, OverwriteQuestionRepeatsUntilYOrN) {
   for (const Answer& a : {Answer{"y", true}, Answer{"Y", true}, Answer{"н", true}, Answer{"Н", true},
                           Answer{"n", false}, Answer{"N", false}, Answer{"т", false}, Answer{"Т", false}}) {
     SCOPED_TRACE(a.key);
-    RunResult r = RunWith({{"old.plt", "keep\r\n"}},
+    RunResult r = RunWithFiles({{"old.plt", "keep\r\n"}},
                           Start + Drag(400, 100, 800, 600) + WriteCommand("old.plt") + "shot q.png\nkey x\nkey Esc\n"
                           "type ы\nkey F1\nbytes 00 15\nshot q2.png\ntype " + a.key + "\nshot done.png\n" +
                           WriteCommand("new.plt") + ExitCommand());
@@ -125,14 +115,14 @@ TEST(HpglWrite, OverwriteQuestionRepeatsUntilYOrN) {
     EXPECT_TRUE(QuestionShown(ShotOf(r, "q.png"), Overwrite));
     EXPECT_TRUE(QuestionShown(ShotOf(r, "q2.png"), Overwrite));
     EXPECT_TRUE(NoQuestion(ShotOf(r, "done.png")));
-    EXPECT_EQ(ReadFileBytes(r.dir + "/old.plt"), a.overwrites ? H + "LT;PU;PA400,100;PD;PA800,600;\r\n" : "keep\r\n");
+    EXPECT_EQ(ReadFileBytes(r.dir + "/old.plt"), a.overwrites ? VgaHeader + "LT;PU;PA400,100;PD;PA800,600;\r\n" : "keep\r\n");
   }
 }
 
 // The name input ends by itself at its 55th character: a 56th typed with it is no answer.
 TEST(HpglWrite, KeysTypedBeforeTheOverwriteQuestionDoNotAnswerIt) {
   const std::string name(55, 'q');
-  RunResult r = RunWith({{name, "keep\r\n"}}, Start + Drag(400, 100, 800, 600) + MenuClick(1) + "type " + name +
+  RunResult r = RunWithFiles({{name, "keep\r\n"}}, Start + Drag(400, 100, 800, 600) + MenuClick(1) + "type " + name +
                                                  "y\nshot q.png\nkey n\n" + WriteCommand("new.plt") + ExitCommand());
   EXPECT_EQ(r.status, 0) << r.err;
   EXPECT_TRUE(QuestionShown(ShotOf(r, "q.png"), Overwrite));
@@ -140,16 +130,16 @@ TEST(HpglWrite, KeysTypedBeforeTheOverwriteQuestionDoNotAnswerIt) {
 }
 
 TEST(HpglWrite, AnswerNLeavesTheFileAndTheModifiedDrawing) {
-  RunResult r = RunWith({{"old.plt", "keep\r\n"}}, Start + Drag(400, 100, 800, 600) + WriteCommand("old.plt") +
+  RunResult r = RunWithFiles({{"old.plt", "keep\r\n"}}, Start + Drag(400, 100, 800, 600) + WriteCommand("old.plt") +
                                                        "key N\n" + ExitAsksThenSaveAs("new.plt"));
   EXPECT_EQ(r.status, 0) << r.err;
   EXPECT_EQ(ReadFileBytes(r.dir + "/old.plt"), "keep\r\n");
-  EXPECT_EQ(ReadFileBytes(r.dir + "/new.plt"), H + "LT;PU;PA400,100;PD;PA800,600;\r\n");
+  EXPECT_EQ(ReadFileBytes(r.dir + "/new.plt"), VgaHeader + "LT;PU;PA400,100;PD;PA800,600;\r\n");
 }
 
 TEST(HpglWrite, UnopenableAndUnwritableFilesAreReportedUntilEsc) {
   // A missing directory cannot be opened; full.plt opens, and the test library fails its every write.
-  RunResult r = RunZerik(Start + Drag(400, 100, 800, 600) + "pixel 50 24\nshot before.png\n" + WriteCommand("nodir/x.plt") +
+  RunResult r = RunZerik(Start + Drag(400, 100, 800, 600) + MenuPoint(1) + "shot before.png\n" + WriteCommand("nodir/x.plt") +
                          "shot open1.png\nkey x\nkey Enter\nshot open2.png\nkey Esc\nshot between.png\n" +
                          WriteCommand("full.plt") + "key y\nshot full1.png\nkey n\nkey Space\n"
                          "shot full2.png\nkey Esc\nshot after.png\n" + ExitAsksThenSaveAs("ok.plt"),
@@ -165,7 +155,7 @@ TEST(HpglWrite, UnopenableAndUnwritableFilesAreReportedUntilEsc) {
   EXPECT_FALSE(FileExists(r.dir + "/nodir"));
   EXPECT_FALSE(FileExists(r.dir + "/full.plt"));
   // Neither failure cleared Modified: the exit asked, and the drawing was still all there.
-  EXPECT_EQ(ReadFileBytes(r.dir + "/ok.plt"), H + "LT;PU;PA400,100;PD;PA800,600;\r\n");
+  EXPECT_EQ(ReadFileBytes(r.dir + "/ok.plt"), VgaHeader + "LT;PU;PA400,100;PD;PA800,600;\r\n");
 }
 
 TEST(HpglWrite, DirectoryNameCannotBeOpened) {
@@ -195,53 +185,53 @@ std::vector<ReadCase> ReadCases() {
   std::string a100(100, 'a'), b100(100, 'b'), c300(300, 'c');
   return {
       {"EmptyFile", "", ""},
-      {"HeaderOnly", H, ""},
+      {"HeaderOnly", VgaHeader, ""},
       {"AnyHeaderLine", "whatever; SC1,2,3,4\r\n" + Seg1, StoredSeg1},
       {"NoHeaderLosesTheFirstRecord", Seg1 + Seg2, StoredSeg2},
-      {"SegmentsAndTexts", H + Seg1 + Seg2 + Text1 + Text2, StoredSeg1 + StoredSeg2 + StoredText1 + StoredText2},
+      {"SegmentsAndTexts", VgaHeader + Seg1 + Seg2 + Text1 + Text2, StoredSeg1 + StoredSeg2 + StoredText1 + StoredText2},
       {"LineFeedsWithoutCarriageReturns", "IN;\n" "LT;PU;PA10,20;PD;PA30,40;\n" "PU;PA400,700;LBfirst\x03;\n",
        StoredSeg1 + StoredText1},
-      {"CarriageReturnsAreDroppedAnywhere", H + "LT;PU;PA1\r0,2\r0;PD;PA30,40;\r\r\n" + "P\rU;PA400,700;LBfir\rst\x03;",
+      {"CarriageReturnsAreDroppedAnywhere", VgaHeader + "LT;PU;PA1\r0,2\r0;PD;PA30,40;\r\r\n" + "P\rU;PA400,700;LBfir\rst\x03;",
        StoredSeg1 + StoredText1},
-      {"BlanksTabsAndLineFeedsBeforeNumbers", H + "LT;PU;PA 10,  20;PD;PA\t30,\n40;\r\nPU;PA 400,\t700;LBfirst\x03;\r\n",
+      {"BlanksTabsAndLineFeedsBeforeNumbers", VgaHeader + "LT;PU;PA 10,  20;PD;PA\t30,\n40;\r\nPU;PA 400,\t700;LBfirst\x03;\r\n",
        StoredSeg1 + StoredText1},
-      {"BlankBeforeACommandEndsTheReading", H + Seg1 + "LT; PU;PA50,60;PD;PA70,80;\r\n" + Seg2 + Text1, StoredSeg1},
-      {"BlankBeforeTheTextEndsTheReading", H + Seg1 + " PU;PA400,700;LBfirst\x03;\r\n" + Text2, StoredSeg1},
-      {"TrailingCharactersAreSkipped", H + "LT;PU;PA10,20;PD;PA30,40;SP1; PA5,5 junk\r\n" + Seg2, StoredSeg1 + StoredSeg2},
-      {"MissingFinalSemicolon", H + "LT;PU;PA10,20;PD;PA30,40\r\nLT;PU;PA50,60;PD;PA70,80", StoredSeg1 + StoredSeg2},
-      {"EndsGivenRightToLeftAreExchanged", H + "LT;PU;PA800,600;PD;PA400,100;\r\nLT;PU;PA500,900;PD;PA500,300;\r\n",
+      {"BlankBeforeACommandEndsTheReading", VgaHeader + Seg1 + "LT; PU;PA50,60;PD;PA70,80;\r\n" + Seg2 + Text1, StoredSeg1},
+      {"BlankBeforeTheTextEndsTheReading", VgaHeader + Seg1 + " PU;PA400,700;LBfirst\x03;\r\n" + Text2, StoredSeg1},
+      {"TrailingCharactersAreSkipped", VgaHeader + "LT;PU;PA10,20;PD;PA30,40;SP1; PA5,5 junk\r\n" + Seg2, StoredSeg1 + StoredSeg2},
+      {"MissingFinalSemicolon", VgaHeader + "LT;PU;PA10,20;PD;PA30,40\r\nLT;PU;PA50,60;PD;PA70,80", StoredSeg1 + StoredSeg2},
+      {"EndsGivenRightToLeftAreExchanged", VgaHeader + "LT;PU;PA800,600;PD;PA400,100;\r\nLT;PU;PA500,900;PD;PA500,300;\r\n",
        "LT;PU;PA400,100;PD;PA800,600;\nLT;PU;PA500,300;PD;PA500,900;\n"},
-      {"EqualEndsAddNothing", H + "LT;PU;PA500,500;PD;PA500,500;\r\n" + Seg1, StoredSeg1},
-      {"EmptyLineEndsTheReading", H + Seg1 + "\r\n" + Seg2 + Text1, StoredSeg1},
-      {"SegmentAfterATextIsIgnored", H + Text1 + Seg1 + Text2, StoredText1},
-      {"LowerCaseMnemonicsEndTheReading", H + "lt;pu;pa10,20;pd;pa30,40;\r\n" + Text1, ""},
-      {"OtherCommandEndsTheReading", H + Seg1 + "SP1;\r\n" + Seg2, StoredSeg1},
-      {"ThreeNumbersThenATextPattern", H + "LT;PU;PA1,2;PD;PA3,PU;PA400,700;LBfirst\x03;\r\n" + Text2,
+      {"EqualEndsAddNothing", VgaHeader + "LT;PU;PA500,500;PD;PA500,500;\r\n" + Seg1, StoredSeg1},
+      {"EmptyLineEndsTheReading", VgaHeader + Seg1 + "\r\n" + Seg2 + Text1, StoredSeg1},
+      {"SegmentAfterATextIsIgnored", VgaHeader + Text1 + Seg1 + Text2, StoredText1},
+      {"LowerCaseMnemonicsEndTheReading", VgaHeader + "lt;pu;pa10,20;pd;pa30,40;\r\n" + Text1, ""},
+      {"OtherCommandEndsTheReading", VgaHeader + Seg1 + "SP1;\r\n" + Seg2, StoredSeg1},
+      {"ThreeNumbersThenATextPattern", VgaHeader + "LT;PU;PA1,2;PD;PA3,PU;PA400,700;LBfirst\x03;\r\n" + Text2,
        StoredText1 + StoredText2},
-      {"SignsAndLeadingZeros", H + "LT;PU;PA+10,-020;PD;PA00000000000030,-0;\r\n", "LT;PU;PA10,-20;PD;PA30,0;\n"},
-      {"SignWithoutDigitsEndsTheReading", H + Seg1 + "LT;PU;PA-,20;PD;PA30,40;\r\n" + Text1, StoredSeg1},
-      {"SixteenBitLimitsAreKept", H + "LT;PU;PA-32768,32767;PD;PA32767,-32768;\r\nPU;PA-32768,32767;LBz\x03;\r\n",
+      {"SignsAndLeadingZeros", VgaHeader + "LT;PU;PA+10,-020;PD;PA00000000000030,-0;\r\n", "LT;PU;PA10,-20;PD;PA30,0;\n"},
+      {"SignWithoutDigitsEndsTheReading", VgaHeader + Seg1 + "LT;PU;PA-,20;PD;PA30,40;\r\n" + Text1, StoredSeg1},
+      {"SixteenBitLimitsAreKept", VgaHeader + "LT;PU;PA-32768,32767;PD;PA32767,-32768;\r\nPU;PA-32768,32767;LBz\x03;\r\n",
        "LT;PU;PA-32768,32767;PD;PA32767,-32768;\nPU;PA-32768,32767;LBz\x03;\n"},
-      {"NumberAboveSixteenBitsEndsTheReading", H + Seg1 + "LT;PU;PA32768,20;PD;PA30,40;\r\n" + Seg2 + Text1, StoredSeg1},
-      {"NumberBelowSixteenBitsEndsTheReading", H + Seg1 + "LT;PU;PA10,20;PD;PA30,-32769;\r\n" + Seg2, StoredSeg1},
-      {"EndlessDigitsEndTheReading", H + Seg1 + "LT;PU;PA1" + std::string(400, '9') + ",20;PD;PA30,40;\r\n" + Seg2,
+      {"NumberAboveSixteenBitsEndsTheReading", VgaHeader + Seg1 + "LT;PU;PA32768,20;PD;PA30,40;\r\n" + Seg2 + Text1, StoredSeg1},
+      {"NumberBelowSixteenBitsEndsTheReading", VgaHeader + Seg1 + "LT;PU;PA10,20;PD;PA30,-32769;\r\n" + Seg2, StoredSeg1},
+      {"EndlessDigitsEndTheReading", VgaHeader + Seg1 + "LT;PU;PA1" + std::string(400, '9') + ",20;PD;PA30,40;\r\n" + Seg2,
        StoredSeg1},
-      {"HugeNumberRightBeforeATextPatternEndsTheReading", H + "LT;PU;PA1,2;PD;PA3,99999PU;PA400,700;LBfirst\x03;\r\n", ""},
-      {"HugeNumberInATextEndsTheReading", H + Text1 + "PU;PA10,65536;LBx\x03;\r\n" + Text2, StoredText1},
-      {"SemicolonAndCommaInsideAText", H + "PU;PA400,700;LBa;b,c;PU;PA1,2;\x03;\r\n" + Text2,
+      {"HugeNumberRightBeforeATextPatternEndsTheReading", VgaHeader + "LT;PU;PA1,2;PD;PA3,99999PU;PA400,700;LBfirst\x03;\r\n", ""},
+      {"HugeNumberInATextEndsTheReading", VgaHeader + Text1 + "PU;PA10,65536;LBx\x03;\r\n" + Text2, StoredText1},
+      {"SemicolonAndCommaInsideAText", VgaHeader + "PU;PA400,700;LBa;b,c;PU;PA1,2;\x03;\r\n" + Text2,
        "PU;PA400,700;LBa;b,c;PU;PA1,2;\x03;\n" + StoredText2},
-      {"RestOfTheLineAfterTheLabelIsSkipped", H + "PU;PA400,700;LBfirst\x03" "PU;PA9,9;LBgone\x03;\r\n" + Text2,
+      {"RestOfTheLineAfterTheLabelIsSkipped", VgaHeader + "PU;PA400,700;LBfirst\x03" "PU;PA9,9;LBgone\x03;\r\n" + Text2,
        StoredText1 + StoredText2},
-      {"EmptyText", H + "PU;PA400,700;LB\x03;\r\n", "PU;PA400,700;LB\x03;\n"},
-      {"TextWithoutTerminatorRunsToTheEnd", H + "PU;PA400,700;LBabc\r\ndef;\r\n", "PU;PA400,700;LBabc\ndef;\n\x03;\n"},
-      {"SubstituteByteCutsATextAndEndsTheData", H + Seg1 + "PU;PA400,700;LBab" "\x1A" "cd\x03;\r\n" + Text2,
+      {"EmptyText", VgaHeader + "PU;PA400,700;LB\x03;\r\n", "PU;PA400,700;LB\x03;\n"},
+      {"TextWithoutTerminatorRunsToTheEnd", VgaHeader + "PU;PA400,700;LBabc\r\ndef;\r\n", "PU;PA400,700;LBabc\ndef;\n\x03;\n"},
+      {"SubstituteByteCutsATextAndEndsTheData", VgaHeader + Seg1 + "PU;PA400,700;LBab" "\x1A" "cd\x03;\r\n" + Text2,
        StoredSeg1 + "PU;PA400,700;LBab\x03;\n"},
-      {"SubstituteByteBetweenSegmentsEndsTheData", H + Seg1 + "\x1A" + Seg2, StoredSeg1},
-      {"LongTextKeepsItsFirstHundredBytes", H + "PU;PA400,700;LB" + a100 + "XYZ\x03;\r\n" + Text2,
+      {"SubstituteByteBetweenSegmentsEndsTheData", VgaHeader + Seg1 + "\x1A" + Seg2, StoredSeg1},
+      {"LongTextKeepsItsFirstHundredBytes", VgaHeader + "PU;PA400,700;LB" + a100 + "XYZ\x03;\r\n" + Text2,
        "PU;PA400,700;LB" + a100 + "\x03;\n" + StoredText2},
-      {"HundredByteTextIsWhole", H + "PU;PA400,700;LB" + b100 + "\x03;\r\n" + Text2,
+      {"HundredByteTextIsWhole", VgaHeader + "PU;PA400,700;LB" + b100 + "\x03;\r\n" + Text2,
        "PU;PA400,700;LB" + b100 + "\x03;\n" + StoredText2},
-      {"LongTextWithoutTerminator", H + Text1 + "PU;PA500,800;LB" + c300,
+      {"LongTextWithoutTerminator", VgaHeader + Text1 + "PU;PA500,800;LB" + c300,
        StoredText1 + "PU;PA500,800;LB" + c300.substr(0, 100) + "\x03;\n"},
   };
 }
@@ -249,44 +239,44 @@ std::vector<ReadCase> ReadCases() {
 TEST(HpglRead, FilesOfEveryShapeReadAsTheirRecords) {
   for (const ReadCase& c : ReadCases()) {
     SCOPED_TRACE(c.name);
-    RunResult r = RunWith({{"in.plt", c.file}}, Start + ReadCommand("in.plt") + WriteCommand("out.plt") + ExitCommand());
+    RunResult r = RunWithFiles({{"in.plt", c.file}}, Start + ReadCommand("in.plt") + WriteCommand("out.plt") + ExitCommand());
     EXPECT_EQ(r.status, 0) << r.err;
-    EXPECT_EQ(ReadFileBytes(r.dir + "/out.plt"), H + Crlf(c.stored));
+    EXPECT_EQ(ReadFileBytes(r.dir + "/out.plt"), VgaHeader + Crlf(c.stored));
   }
 }
 
 TEST(HpglRead, AppendsToTheDrawingAndLeavesItModified) {
-  RunResult r = RunWith({{"in.plt", H + Seg1 + Text1}},
+  RunResult r = RunWithFiles({{"in.plt", VgaHeader + Seg1 + Text1}},
                         Start + Drag(900, 900, 700, 200) + ReadCommand("in.plt") + ExitAsksThenSaveAs("out.plt"));
   EXPECT_EQ(r.status, 0) << r.err;
-  EXPECT_EQ(ReadFileBytes(r.dir + "/out.plt"), H + Crlf("LT;PU;PA700,200;PD;PA900,900;\n" + StoredSeg1 + StoredText1));
+  EXPECT_EQ(ReadFileBytes(r.dir + "/out.plt"), VgaHeader + Crlf("LT;PU;PA700,200;PD;PA900,900;\n" + StoredSeg1 + StoredText1));
 }
 
 TEST(HpglRead, ReadingTwiceHoldsEveryRecordTwice) {
-  RunResult r = RunWith({{"in.plt", H + Seg1 + Text1}}, Start + ReadCommand("in.plt") + ReadCommand("in.plt") +
+  RunResult r = RunWithFiles({{"in.plt", VgaHeader + Seg1 + Text1}}, Start + ReadCommand("in.plt") + ReadCommand("in.plt") +
                                                             ExitAsksThenSaveAs("out.plt"));
   EXPECT_EQ(r.status, 0) << r.err;
-  EXPECT_EQ(ReadFileBytes(r.dir + "/out.plt"), H + Crlf(StoredSeg1 + StoredSeg1 + StoredText1 + StoredText1));
+  EXPECT_EQ(ReadFileBytes(r.dir + "/out.plt"), VgaHeader + Crlf(StoredSeg1 + StoredSeg1 + StoredText1 + StoredText1));
 }
 
 TEST(HpglRead, ModifiedAfterReading) {
   // Into an empty drawing: the drawing equals the file, the exit asks nothing.
-  RunResult empty = RunWith({{"in.plt", H + Seg1 + Text1}}, Start + ReadCommand("in.plt") + ExitCommand());
+  RunResult empty = RunWithFiles({{"in.plt", VgaHeader + Seg1 + Text1}}, Start + ReadCommand("in.plt") + ExitCommand());
   EXPECT_EQ(empty.status, 0) << empty.err;
   // A saved drawing and a file that adds nothing: still unchanged.
-  RunResult nothing = RunWith({{"in.plt", H + "LT;PU;PA5,5;PD;PA5,5;\r\n"}},
+  RunResult nothing = RunWithFiles({{"in.plt", VgaHeader + "LT;PU;PA5,5;PD;PA5,5;\r\n"}},
                               Start + Drag(400, 100, 800, 600) + WriteCommand("s.plt") + ReadCommand("in.plt") +
                               ExitCommand());
   EXPECT_EQ(nothing.status, 0) << nothing.err;
   // A saved drawing and a file that adds a text: changed, the exit asks.
-  RunResult added = RunWith({{"in.plt", H + Text1}}, Start + Drag(400, 100, 800, 600) + WriteCommand("s.plt") +
+  RunResult added = RunWithFiles({{"in.plt", VgaHeader + Text1}}, Start + Drag(400, 100, 800, 600) + WriteCommand("s.plt") +
                                                          ReadCommand("in.plt") + ExitAsksThenSaveAs("out.plt"));
   EXPECT_EQ(added.status, 0) << added.err;
-  EXPECT_EQ(ReadFileBytes(added.dir + "/out.plt"), H + Crlf("LT;PU;PA400,100;PD;PA800,600;\n" + StoredText1));
+  EXPECT_EQ(ReadFileBytes(added.dir + "/out.plt"), VgaHeader + Crlf("LT;PU;PA400,100;PD;PA800,600;\n" + StoredText1));
 }
 
 TEST(HpglRead, MissingFileIsReportedUntilEscAndChangesNothing) {
-  RunResult r = RunZerik(Start + "pixel 50 8\nshot before.png\n" + ReadCommand("missing.plt") + "shot m1.png\nkey y\nkey Enter\n"
+  RunResult r = RunZerik(Start + MenuPoint(0) + "shot before.png\n" + ReadCommand("missing.plt") + "shot m1.png\nkey y\nkey Enter\n"
                          "shot m2.png\nkey Esc\nshot after.png\n" + ReadCommand(".") + "shot dir.png\nkey Esc\n" +
                          MenuClick(0) + "key Esc\n" + ExitCommand());
   EXPECT_EQ(r.status, 0) << r.err;
@@ -298,9 +288,9 @@ TEST(HpglRead, MissingFileIsReportedUntilEscAndChangesNothing) {
 
 TEST(HpglRead, RecordsAreDrawnAsReadAndTheCursorStillMovesCleanly) {
   // The same segment twice stays visible: file segments are drawn over, not flipped.
-  std::string file = H + "LT;PU;PA1200,1200;PD;PA1800,1200;\r\nLT;PU;PA1200,1200;PD;PA1800,1200;\r\n" +
+  std::string file = VgaHeader + "LT;PU;PA1200,1200;PD;PA1800,1200;\r\nLT;PU;PA1200,1200;PD;PA1800,1200;\r\n" +
                      "PU;PA1500,1000;LBW\x03;\r\n";
-  RunResult r = RunWith({{"in.plt", file}}, Start + "mouse 1500 400\n" + ReadCommand("in.plt") +
+  RunResult r = RunWithFiles({{"in.plt", file}}, Start + "mouse 1500 400\n" + ReadCommand("in.plt") +
                                                 "mouse 1000 600\nmouse 1500 400\nshot s.png\n" + ExitCommand());
   EXPECT_EQ(r.status, 0) << r.err;
   Image s = ShotOf(r, "s.png");
@@ -314,37 +304,37 @@ TEST(HpglRead, RecordsAreDrawnAsReadAndTheCursorStillMovesCleanly) {
 }
 
 TEST(HpglRead, FullTablesDropTheRestButStillDrawIt) {
-  std::string file = H;
+  std::string file = VgaHeader;
   for (int i = 0; i < 8000; ++i) file += "LT;PU;PA400,100;PD;PA800,600;\r\n";
   file += "LT;PU;PA1200,1200;PD;PA1800,1200;\r\n";
   for (int i = 0; i < 1000; ++i) file += "PU;PA400,700;LBa\x03;\r\n";
   file += "PU;PA1500,1000;LBW\x03;\r\n";
-  RunResult r = RunWith({{"in.plt", file}}, Start + ReadCommand("in.plt") + "shot s.png\n" + WriteCommand("out.plt") +
+  RunResult r = RunWithFiles({{"in.plt", file}}, Start + ReadCommand("in.plt") + "shot s.png\n" + WriteCommand("out.plt") +
                                                 ExitCommand());
   // The refusals did not make the drawing differ from a saved one: the exit asked nothing.
   EXPECT_EQ(r.status, 0) << r.err;
   std::string stored;
   for (int i = 0; i < 8000; ++i) stored += "LT;PU;PA400,100;PD;PA800,600;\n";
   for (int i = 0; i < 1000; ++i) stored += "PU;PA400,700;LBa\x03;\n";
-  EXPECT_EQ(ReadFileBytes(r.dir + "/out.plt"), H + Crlf(stored));
+  EXPECT_EQ(ReadFileBytes(r.dir + "/out.plt"), VgaHeader + Crlf(stored));
   Image s = ShotOf(r, "s.png");
   EXPECT_EQ(s.CountSet(383, 96, 575, 96), 575 - 383 + 1);
   EXPECT_TRUE(TextAt(s, 479, 160, "W"));
-  EXPECT_TRUE(TextAt(s, 2, 474, CP866("Таблица строк заполнена.")));
+  EXPECT_TRUE(StatusHas(s, CP866("Таблица строк заполнена.")));
 }
 
 TEST(HpglRoundTrip, WriteEraseReadWriteGivesTheSameFileAndScreen) {
-  std::string texts = H + "PU;PA400,700;LB\x93\xa7\xa5\xab\x03;\r\nPU;PA1200,300;LB\x03;\r\nPU;PA900,1300;LBx;y,z\x03;\r\n";
-  RunResult r = RunWith({{"t.plt", texts}},
+  std::string texts = VgaHeader + "PU;PA400,700;LB\x93\xa7\xa5\xab\x03;\r\nPU;PA1200,300;LB\x03;\r\nPU;PA900,1300;LBx;y,z\x03;\r\n";
+  RunResult r = RunWithFiles({{"t.plt", texts}},
                         Start + Drag(400, 100, 800, 600) + Drag(1900, 1400, 1000, 1000) + Drag(600, 900, 600, 1300) +
                             ReadCommand("t.plt") + WriteCommand("a.plt") + "shot before.png\n" + MenuClick(2) +
                             "shot erased.png\n" + ReadCommand("a.plt") + "shot after.png\n" + WriteCommand("b.plt") +
                             ExitCommand());
   EXPECT_EQ(r.status, 0) << r.err;
   std::string a = ReadFileBytes(r.dir + "/a.plt");
-  EXPECT_EQ(a, H + Crlf("LT;PU;PA400,100;PD;PA800,600;\nLT;PU;PA1000,1000;PD;PA1900,1400;\n"
+  EXPECT_EQ(a, VgaHeader + Crlf("LT;PU;PA400,100;PD;PA800,600;\nLT;PU;PA1000,1000;PD;PA1900,1400;\n"
                         "LT;PU;PA600,900;PD;PA600,1300;\n") +
-                   texts.substr(H.size()));
+                   texts.substr(VgaHeader.size()));
   EXPECT_EQ(ReadFileBytes(r.dir + "/b.plt"), a);
   Image before = ShotOf(r, "before.png"), erased = ShotOf(r, "erased.png"), after = ShotOf(r, "after.png");
   EXPECT_EQ(erased.CountSet(101, 1, 638, 462), 0);

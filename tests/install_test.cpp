@@ -38,19 +38,26 @@ bool SameImage(const Image& a, const Image& b) {
   return a.width == b.width && a.height == b.height && a.grey == b.grey;
 }
 
+// Installs the build into a fresh staging folder as a package would, under /usr; *usr is that
+// /usr, *log what the installation said.
+void StageInstall(std::string* usr, std::string* log) {
+  std::string cmake = FindOnPath("cmake");
+  if (cmake.empty()) FAIL() << "cmake is not on PATH (Debian package cmake; `make setup` installs it)";
+  std::string stage = MakeTempDir();
+  ASSERT_EQ(RunTool({cmake, "--install", BuildDir(), "--prefix", "/usr"}, "/", log, {"DESTDIR=" + stage}), 0)
+      << *log;
+  *usr = stage + "/usr";
+}
+
 // A short session: two segments, a shot, Выход without saving.
 std::string ShortSession(const std::string& shotPath) {
-  return "key Enter\n" + Drag(500, 500, 1500, 1000) + Drag(500, 1000, 1500, 500) + "shot " + shotPath + "\n" +
+  return Start + Drag(500, 500, 1500, 1000) + Drag(500, 1000, 1500, 500) + "shot " + shotPath + "\n" +
          ExitCommand() + "key n\n";
 }
 
 TEST(Install, StagedTreeHoldsTheProgramItsMenuEntryIconAndManual) {
-  std::string cmake = FindOnPath("cmake");
-  if (cmake.empty()) FAIL() << "cmake is not on PATH (Debian package cmake; `make setup` installs it)";
-  std::string stage = MakeTempDir(), log;
-  ASSERT_EQ(RunTool({cmake, "--install", BuildDir(), "--prefix", "/usr"}, "/", &log, {"DESTDIR=" + stage}), 0)
-      << log;
-  std::string usr = stage + "/usr";
+  std::string usr, log;
+  ASSERT_NO_FATAL_FAILURE(StageInstall(&usr, &log));
 
   struct stat st;
   ASSERT_EQ(stat((usr + "/bin/zerik").c_str(), &st), 0) << log;
@@ -85,12 +92,9 @@ TEST(Install, StagedTreeHoldsTheProgramItsMenuEntryIconAndManual) {
 }
 
 TEST(Install, InstalledProgramRunsFromAnotherDirectoryWithoutTheSources) {
-  std::string cmake = FindOnPath("cmake");
-  if (cmake.empty()) FAIL() << "cmake is not on PATH (Debian package cmake; `make setup` installs it)";
-  std::string stage = MakeTempDir(), log;
-  ASSERT_EQ(RunTool({cmake, "--install", BuildDir(), "--prefix", "/usr"}, "/", &log, {"DESTDIR=" + stage}), 0)
-      << log;
-  std::string installed = stage + "/usr/bin/zerik";
+  std::string usr, log;
+  ASSERT_NO_FATAL_FAILURE(StageInstall(&usr, &log));
+  std::string installed = usr + "/bin/zerik";
 
   std::string work = MakeTempDir();
   WriteFileBytes(work + "/session.zs", ShortSession(work + "/installed.png"));

@@ -144,26 +144,9 @@ double Distance(double x1, double y1, double x2, double y2) { return std::hypot(
 
 // The file the interop test reads first: a frame round everything and objects below zero.
 std::string NegativeFile() {
-  return Crlf(std::string("IN;SC356,1987,50,1492;SR1.2,3.0;\n") +
-              "LT;PU;PA-300,-200;PD;PA2200,-200;\n"
-              "LT;PU;PA2200,-200;PD;PA2200,1700;\n"
-              "LT;PU;PA-300,1700;PD;PA2200,1700;\n"
-              "LT;PU;PA-300,-200;PD;PA-300,1700;\n"
-              "LT;PU;PA-250,-150;PD;PA400,300;\n"
-              "PU;PA-200,-100;LB" + Cp866("минус") + "\x03;\n");
-}
-
-std::string ArcCommand(const std::string& angle, const std::string& count, int cx, int cy, int sx, int sy) {
-  return MenuClick(8) + "type " + angle + "\nkey Enter\ntype " + count + "\nkey Enter\n" + ClickAt(cx, cy) +
-         ClickAt(sx, sy);
-}
-
-std::string ArrowCommand(int ax, int ay, int tx, int ty, const std::string& length) {
-  return MenuClick(10) + ClickAt(ax, ay) + ClickAt(tx, ty) + "type " + length + "\nkey Enter\n";
-}
-
-std::string TextCommand(int x, int y, const std::string& utf8) {
-  return MenuClick(5) + ClickAt(x, y) + "type " + utf8 + "\nkey Enter\n";
+  return VgaHeader + HpglSegment(-300, -200, 2200, -200) + HpglSegment(2200, -200, 2200, 1700) +
+         HpglSegment(-300, 1700, 2200, 1700) + HpglSegment(-300, -200, -300, 1700) + HpglSegment(-250, -150, 400, 300) +
+         HpglText(-200, -100, Cp866("минус"));
 }
 
 TEST(Hp2xx, ConvertsEveryStoredSegmentAndTextOfAWrittenFile) {
@@ -172,16 +155,15 @@ TEST(Hp2xx, ConvertsEveryStoredSegmentAndTextOfAWrittenFile) {
     FAIL() << "hp2xx is not installed: it is the HP-GL reader this test converts with "
               "(Debian package hp2xx; `make check` installs it)";
 
-  std::string dir = MakeTempDir();
-  WriteFileBytes(dir + "/neg.plt", NegativeFile());
-  std::string script = "key Enter\n" + ReadCommand("neg.plt") + Drag(450, 300, 1850, 300) +
+  std::string script = Start + ReadCommand("neg.plt") + Drag(450, 300, 1850, 300) +
                        Drag(450, 300, 450, 1400) + Drag(600, 1350, 1800, 450) +
-                       ArcCommand("270", "12", 1200, 900, 1400, 900) + ArrowCommand(500, 1200, 800, 1300, "40") +
-                       ArrowCommand(1700, 1300, 1500, 1000, "60") + TextCommand(500, 700, "Деталь А-А") +
-                       TextCommand(1300, 350, "Scale 1:2") + TextCommand(900, 1400, "Вид Б") +
+                       ArcCommand("270", "12", 1200, 900, 1400, 900) + ArrowCommand(500, 1200, 800, 1300, Typed("40")) +
+                       ArrowCommand(1700, 1300, 1500, 1000, Typed("60")) + TextCommand(500, 700, Typed("Деталь А-А")) +
+                       TextCommand(1300, 350, Typed("Scale 1:2")) + TextCommand(900, 1400, Typed("Вид Б")) +
                        WriteCommand("out.plt") + ExitCommand();
-  RunResult r = RunZerik(script, {}, dir);
+  RunResult r = RunWithFiles({{"neg.plt", NegativeFile()}}, script);
   ASSERT_EQ(r.status, 0) << r.err;
+  const std::string& dir = r.dir;
 
   std::string file = ReadFileBytes(dir + "/out.plt");
   SavedDrawing d = ParseDrawing(file);

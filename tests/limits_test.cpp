@@ -21,30 +21,18 @@
 
 namespace {
 
-const std::string Start = "key Enter\n";
-const std::string H = VgaHeader;
 const std::string Drawn = "LT;PU;PA400,100;PD;PA800,600;\r\n";  // what Drag(400, 100, 800, 600) stores
 const std::string SegmentsFull = CP866("Таблица отрезков заполнена.");
 const std::string StringsFull = CP866("Таблица строк заполнена.");
 const std::string OpenFailed = CP866(" Нельзя открыть файл; нажмите Esc.");
 
-RunResult RunWith(const std::vector<std::pair<std::string, std::string>>& files, const std::string& script,
-                  int timeoutSeconds = 120) {
-  std::string dir = MakeTempDir();
-  for (const auto& f : files) WriteFileBytes(dir + "/" + f.first, f.second);
-  return RunZerik(script, {}, dir, timeoutSeconds);
-}
+// The megabyte files take longer than other runs.
+const int LongRun = 120;
 
 // The megabyte files are large: a passing test leaves no copies behind.
 void RemoveWhenPassed(const RunResult& r) {
   std::error_code ignored;
   if (!::testing::Test::HasFailure()) std::filesystem::remove_all(r.dir, ignored);
-}
-
-// The status line holds exactly this message.
-bool StatusLineShows(const Image& s, const std::string& cp866) {
-  int right = 2 + 8 * static_cast<int>(cp866.size()) - 1;
-  return TextAt(s, 2, 474, cp866) && s.CountSet(1, 465, 638, 478) == s.CountSet(2, 467, right, 474);
 }
 
 // Pixels in which two shots differ outside the given rectangle; -1 when their sizes differ.
@@ -57,39 +45,30 @@ int DifferencesOutside(const Image& a, const Image& b, int left, int top, int ri
   return n;
 }
 
-std::string SegmentLine(int x1, int y1, int x2, int y2) {
-  return "LT;PU;PA" + std::to_string(x1) + "," + std::to_string(y1) + ";PD;PA" + std::to_string(x2) + "," +
-         std::to_string(y2) + ";\r\n";
-}
-
-std::string TextLine(int x, int y, const std::string& text) {
-  return "PU;PA" + std::to_string(x) + "," + std::to_string(y) + ";LB" + text + "\x03;\r\n";
-}
-
 // Segment i of the long files: two different ends, the smaller first, all over the drawing area.
 std::string NthSegment(int i) {
   int x1 = 360 + i % 800, y1 = 60 + (i * 7) % 1400;
-  return SegmentLine(x1, y1, x1 + 1 + (i * 13) % 800, 50 + (i * 3) % 1440);
+  return HpglSegment(x1, y1, x1 + 1 + (i * 13) % 800, 50 + (i * 3) % 1440);
 }
 
 TEST(Limits, FullTablesRefuseEveryCommandAndKeepTheDrawing) {
-  std::string full = H;
+  std::string full = VgaHeader;
   for (int i = 0; i < 8000; ++i) full += NthSegment(i);
-  for (int i = 0; i < 1000; ++i) full += TextLine(360 + (i * 37) % 1600, 60 + (i * 11) % 1400, "t" + std::to_string(i));
-  RunResult r = RunWith({{"full.plt", full}},
-                        Start + ReadCommand("full.plt") + MenuClick(9) + "mouse 1000 750\nshot ref.png\n" +
+  for (int i = 0; i < 1000; ++i) full += HpglText(360 + (i * 37) % 1600, 60 + (i * 11) % 1400, "t" + std::to_string(i));
+  RunResult r = RunWithFiles({{"full.plt", full}},
+                        Start + ReadCommand("full.plt") + MenuClick(9) + ShotAt("ref.png", 1000, 750) +
                         Drag(1000, 200, 1500, 300) + "shot line.png\n" +
                         MenuClick(5) + "click 1000 700\ntype x\nkey Enter\nshot text.png\n" +
                         MenuClick(8) + "type 90\nkey Enter\ntype 3\nkey Enter\nclick 1000 700\nclick 1200 700\nshot arc.png\n" +
                         MenuClick(10) + "click 600 600\nclick 900 900\ntype 40\nkey Enter\nshot arrow.png\n" +
-                        MenuClick(9) + "mouse 1000 750\nshot end.png\n" + WriteCommand("out.plt") + ExitCommand());
+                        MenuClick(9) + ShotAt("end.png", 1000, 750) + WriteCommand("out.plt") + ExitCommand(), LongRun);
   // The refusals left the drawing unchanged and unmodified: the exit asked nothing.
   EXPECT_EQ(r.status, 0) << r.err;
   EXPECT_EQ(ReadFileBytes(r.dir + "/out.plt"), full);
-  EXPECT_TRUE(StatusLineShows(ShotOf(r, "line.png"), SegmentsFull));
-  EXPECT_TRUE(StatusLineShows(ShotOf(r, "text.png"), StringsFull));
-  EXPECT_TRUE(StatusLineShows(ShotOf(r, "arc.png"), SegmentsFull));
-  EXPECT_TRUE(StatusLineShows(ShotOf(r, "arrow.png"), SegmentsFull));
+  EXPECT_TRUE(StatusShows(ShotOf(r, "line.png"), SegmentsFull));
+  EXPECT_TRUE(StatusShows(ShotOf(r, "text.png"), StringsFull));
+  EXPECT_TRUE(StatusShows(ShotOf(r, "arc.png"), SegmentsFull));
+  EXPECT_TRUE(StatusShows(ShotOf(r, "arrow.png"), SegmentsFull));
   // Redrawn from the tables, the screen is what it was before the refused commands.
   Image ref = ShotOf(r, "ref.png"), end = ShotOf(r, "end.png");
   ASSERT_GT(ref.width, 0);
@@ -98,23 +77,23 @@ TEST(Limits, FullTablesRefuseEveryCommandAndKeepTheDrawing) {
 }
 
 TEST(Limits, HundredThousandSegmentLinesKeepTheFirstThatFit) {
-  std::string file = H, kept = H + Drawn;
+  std::string file = VgaHeader, kept = VgaHeader + Drawn;
   for (int i = 0; i < 100000; ++i) {
     std::string line = NthSegment(i);
     file += line;
     if (i < 7999) kept += line;
   }
-  file += TextLine(1500, 1000, "after");
-  kept += TextLine(1500, 1000, "after");
-  RunResult r = RunWith({{"many.plt", file}}, Start + Drag(400, 100, 800, 600) + ReadCommand("many.plt") +
-                                                  "shot s.png\n" + WriteCommand("out.plt") + ExitCommand());
+  file += HpglText(1500, 1000, "after");
+  kept += HpglText(1500, 1000, "after");
+  RunResult r = RunWithFiles({{"many.plt", file}}, Start + Drag(400, 100, 800, 600) + ReadCommand("many.plt") +
+                                                  "shot s.png\n" + WriteCommand("out.plt") + ExitCommand(), LongRun);
   EXPECT_EQ(r.status, 0) << r.err;
   std::string out = ReadFileBytes(r.dir + "/out.plt");
   size_t lines = 0;
   for (char c : out) lines += c == '\n';
   EXPECT_EQ(lines, 1u + 8000u + 1u);
   EXPECT_EQ(out, kept);
-  EXPECT_TRUE(StatusLineShows(ShotOf(r, "s.png"), SegmentsFull));
+  EXPECT_TRUE(StatusShows(ShotOf(r, "s.png"), SegmentsFull));
   RemoveWhenPassed(r);
 }
 
@@ -131,20 +110,20 @@ TEST(Limits, MegabyteLinesAreReadOrSkippedAsTheRulesSay) {
     flat += static_cast<char>('a' + i % 26);
   }
   std::string first100 = mb.substr(0, 100);
-  const std::string seg = SegmentLine(10, 20, 30, 40), next = TextLine(500, 800, "next");
+  const std::string seg = HpglSegment(10, 20, 30, 40), next = HpglText(500, 800, "next");
   const std::vector<LongLineCase> cases = {
-      {"TextWithItsTerminator", H + TextLine(400, 700, mb) + next, TextLine(400, 700, first100) + next},
-      {"TextRunningToTheEnd", H + "PU;PA400,700;LB" + mb, TextLine(400, 700, first100)},
+      {"TextWithItsTerminator", VgaHeader + HpglText(400, 700, mb) + next, HpglText(400, 700, first100) + next},
+      {"TextRunningToTheEnd", VgaHeader + "PU;PA400,700;LB" + mb, HpglText(400, 700, first100)},
       {"HeaderLine", flat + "\r\n" + seg + next, seg + next},
-      {"JunkAfterASegment", H + "LT;PU;PA10,20;PD;PA30,40;" + flat + "\r\n" + SegmentLine(50, 60, 70, 80),
-       seg + SegmentLine(50, 60, 70, 80)},
+      {"JunkAfterASegment", VgaHeader + "LT;PU;PA10,20;PD;PA30,40;" + flat + "\r\n" + HpglSegment(50, 60, 70, 80),
+       seg + HpglSegment(50, 60, 70, 80)},
   };
   for (const LongLineCase& c : cases) {
     SCOPED_TRACE(c.name);
-    RunResult r = RunWith({{"long.plt", c.file}}, Start + Drag(400, 100, 800, 600) + ReadCommand("long.plt") +
-                                                      WriteCommand("out.plt") + ExitCommand());
+    RunResult r = RunWithFiles({{"long.plt", c.file}}, Start + Drag(400, 100, 800, 600) + ReadCommand("long.plt") +
+                                                      WriteCommand("out.plt") + ExitCommand(), LongRun);
     EXPECT_EQ(r.status, 0) << r.err;
-    EXPECT_EQ(ReadFileBytes(r.dir + "/out.plt"), H + Drawn + c.stored);
+    EXPECT_EQ(ReadFileBytes(r.dir + "/out.plt"), VgaHeader + Drawn + c.stored);
     RemoveWhenPassed(r);
   }
 }
@@ -188,8 +167,8 @@ std::string RecordLines(Random* rnd, int segments, int texts) {
 // The file the writer makes of the drawn segment followed by what the reading rules store.
 std::string ExpectedAfterReading(const std::string& file) {
   ModelRead m = ModelReadFile(file, 1, 0);
-  std::string out = H + Drawn;
-  for (const ModelSegment& s : m.segments) out += SegmentLine(s.x1, s.y1, s.x2, s.y2);
+  std::string out = VgaHeader + Drawn;
+  for (const ModelSegment& s : m.segments) out += HpglSegment(s.x1, s.y1, s.x2, s.y2);
   for (const ModelText& t : m.texts) out += Crlf("PU;PA" + std::to_string(t.x) + "," + std::to_string(t.y) + ";LB" + t.text + "\x03;\n");
   return out;
 }
@@ -203,16 +182,16 @@ TEST(Limits, RandomBytesReadAsTheRulesSay) {
   for (uint64_t seed = 1; seed <= 3; ++seed) {
     Random rnd{seed};
     flavours.push_back({"noise", Noise(&rnd, 65536)});
-    flavours.push_back({"noise after a header", H + Noise(&rnd, 65536)});
-    flavours.push_back({"record lines", H + RecordLines(&rnd, 400, 200)});
+    flavours.push_back({"noise after a header", VgaHeader + Noise(&rnd, 65536)});
+    flavours.push_back({"record lines", VgaHeader + RecordLines(&rnd, 400, 200)});
   }
   int recordsFound = 0;
   for (const Flavour& f : flavours) {
     SCOPED_TRACE(f.name);
     ModelRead m = ModelReadFile(f.file, 1, 0);
     recordsFound += static_cast<int>(m.segments.size() + m.texts.size());
-    RunResult r = RunWith({{"noise.plt", f.file}}, Start + Drag(400, 100, 800, 600) + ReadCommand("noise.plt") +
-                                                       WriteCommand("out.plt") + ExitCommand());
+    RunResult r = RunWithFiles({{"noise.plt", f.file}}, Start + Drag(400, 100, 800, 600) + ReadCommand("noise.plt") +
+                                                       WriteCommand("out.plt") + ExitCommand(), LongRun);
     EXPECT_EQ(r.status, 0) << r.err;
     EXPECT_EQ(ReadFileBytes(r.dir + "/out.plt"), ExpectedAfterReading(f.file));
   }
@@ -230,10 +209,9 @@ void ExpectRefusedUntilEsc(const std::string& name, int row, const std::string& 
     int made = system(("cd '" + dir + "' && " + prepare).c_str());
     ASSERT_EQ(made, 0) << prepare;
   }
-  RunResult r = RunZerik(Start + Drag(400, 100, 800, 600) + "pixel 50 " + std::to_string(16 * row + 8) +
-                             "\nshot before.png\n" + MenuClick(row) + "type " + name + "\nkey Enter\nshot m1.png\n" +
-                             "key y\nkey Enter\nshot m2.png\nkey Esc\nshot after.png\n" + WriteCommand("out.plt") +
-                             ExitCommand(),
+  RunResult r = RunZerik(Start + Drag(400, 100, 800, 600) + MenuPoint(row) + "shot before.png\n" + MenuClick(row) +
+                             Typed(name) + "shot m1.png\nkey y\nkey Enter\nshot m2.png\nkey Esc\nshot after.png\n" +
+                             WriteCommand("out.plt") + ExitCommand(),
                          env, dir, 15);
   EXPECT_EQ(r.status, 0) << r.err;
   EXPECT_TRUE(QuestionShown(ShotOf(r, "m1.png"), OpenFailed));
@@ -241,7 +219,7 @@ void ExpectRefusedUntilEsc(const std::string& name, int row, const std::string& 
   Image before = ShotOf(r, "before.png");
   ASSERT_GT(before.width, 0);
   EXPECT_EQ(before.grey, ShotOf(r, "after.png").grey);
-  EXPECT_EQ(ReadFileBytes(r.dir + "/out.plt"), H + Drawn);
+  EXPECT_EQ(ReadFileBytes(r.dir + "/out.plt"), VgaHeader + Drawn);
 }
 
 TEST(Limits, DirectoriesAndMissingPlacesCannotBeOpened) {
@@ -272,13 +250,13 @@ TEST(Limits, NameOfNinetyNineCharactersStopsAtItsBox) {
   std::string name99;
   for (int i = 0; i < 99; ++i) name99 += static_cast<char>('a' + i % 26);
   std::string name55 = name99.substr(0, 55);
-  RunResult r = RunZerik(Start + Drag(400, 100, 800, 600) + "pixel 50 24\nshot before.png\n" + MenuClick(1) +
+  RunResult r = RunZerik(Start + Drag(400, 100, 800, 600) + MenuPoint(1) + "shot before.png\n" + MenuClick(1) +
                          "type " + name99.substr(0, 54) + "\nshot typing.png\ntype " + name99.substr(54, 1) +
                          "\nshot stopped.png\ntype " + name99.substr(55) + "\nkey Enter\nshot rest.png\n" +
                          MenuClick(0) + "type " + name99 + "\nkey Enter\n" + WriteCommand("out.plt") + ExitCommand());
   EXPECT_EQ(r.status, 0) << r.err;
   // The 55th character ended the input: the file has the first 55 characters as its name.
-  EXPECT_EQ(ReadFileBytes(r.dir + "/" + name55), H + Drawn);
+  EXPECT_EQ(ReadFileBytes(r.dir + "/" + name55), VgaHeader + Drawn);
   for (size_t n = 56; n <= 99; ++n) EXPECT_FALSE(FileExists(r.dir + "/" + name99.substr(0, n))) << n;
   Image before = ShotOf(r, "before.png"), typing = ShotOf(r, "typing.png");
   ASSERT_GT(before.width, 0);
@@ -289,7 +267,7 @@ TEST(Limits, NameOfNinetyNineCharactersStopsAtItsBox) {
   EXPECT_EQ(DifferencesOutside(before, ShotOf(r, "stopped.png"), 630, 23, 631, 30), 0);
   EXPECT_EQ(DifferencesOutside(before, ShotOf(r, "rest.png"), 630, 23, 631, 30), 0);
   // Reading with the same long name reads that file: the segment twice.
-  EXPECT_EQ(ReadFileBytes(r.dir + "/out.plt"), H + Drawn + Drawn);
+  EXPECT_EQ(ReadFileBytes(r.dir + "/out.plt"), VgaHeader + Drawn + Drawn);
 }
 
 // Nothing a script sends is dropped: a line of thousands of keys reaches the program whole.
@@ -301,7 +279,7 @@ TEST(Limits, ScriptLinesOfThousandsOfKeysArriveWhole) {
                          ExitCommand());
   EXPECT_EQ(r.status, 0) << r.err;
   // A hundred Right keys more than Left ones move the whole segment by a hundred units.
-  EXPECT_EQ(ReadFileBytes(r.dir + "/out.plt"), H + SegmentLine(500, 500, 500, 700));
+  EXPECT_EQ(ReadFileBytes(r.dir + "/out.plt"), VgaHeader + HpglSegment(500, 500, 500, 700));
 }
 
 // A script that is no file, or a device that never ends, is refused at once.

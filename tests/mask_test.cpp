@@ -10,8 +10,6 @@
 
 namespace {
 
-const std::string Start = "key Enter\n";
-
 // After the steps, the pointer moves twice with every button up; a stale mask would
 // take the first move for a drag from where the cursor stood.
 std::string KeyThenMoves(const std::string& key) {
@@ -27,7 +25,7 @@ struct MaskCase {
 };
 
 TEST(ButtonMask, KeysAfterAPressNeverDrawALine) {
-  const std::string text = HpglHeader() + HpglText(1200, 900, "abc");
+  const std::string text = VgaHeader + HpglText(1200, 900, "abc");
   const std::vector<MaskCase> cases = {
       {"Esc after a line", "", Drag(600, 800, 900, 800) + KeyThenMoves("key Esc"), {{600, 800, 900, 800}}, {}},
       {"an arrow key after a line", "", Drag(600, 800, 900, 800) + KeyThenMoves("key Left"),
@@ -36,7 +34,7 @@ TEST(ButtonMask, KeysAfterAPressNeverDrawALine) {
       {"a letter after a line", "", Drag(600, 800, 900, 800) + KeyThenMoves("key q"), {{600, 800, 900, 800}}, {}},
       {"Enter after a line", "", Drag(600, 800, 900, 800) + KeyThenMoves("key Enter"), {{600, 800, 900, 800}}, {}},
       {"several keys after a click in the drawing area", "", "click 700 700\n" + KeyThenMoves("type xyz"), {}, {}},
-      {"Esc after a segment is moved by its midpoint", HpglHeader() + HpglSegment(400, 500, 800, 500),
+      {"Esc after a segment is moved by its midpoint", VgaHeader + HpglSegment(400, 500, 800, 500),
        ReadDrawing() + MenuClick(6) + "click 600 500\n" + PanelClick(1) + "click 600 500\nclick 616 492\n" +
            KeyThenMoves("key Esc"),
        {{416, 492, 816, 492}}, {}},

@@ -5,7 +5,6 @@
 #include <cstdio>
 #include <cstdlib>
 #include <sys/wait.h>
-#include <unistd.h>
 
 #include "app/zerik.h"
 
@@ -25,8 +24,7 @@ TEST(StartUp, HelpScreenIsShownAndWaitsForAKey) {
   EXPECT_NE(r.err.find("script ended"), std::string::npos) << r.err;
   EXPECT_EQ(r.out.rfind(std::string(HelpFirstLine) + "\n", 0), 0u) << r.out;
   EXPECT_NE(r.out.find("\n\nНажмите любую клавишу на клавиатуре..."), std::string::npos);
-  Image shot;
-  ASSERT_TRUE(ReadPng(r.dir + "/help.png", &shot));
+  Image shot = ShotOf(r, "help.png");
   ASSERT_EQ(shot.width, 640);
   ASSERT_EQ(shot.height, 400);
   // Row 1 holds the first line from column 1; row 5 is empty; row 20 the prompt.
@@ -47,8 +45,7 @@ TEST(StartUp, HelpScreenIsShownAndWaitsForAKey) {
 TEST(StartUp, AKeySwitchesToTheGraphicsScreen) {
   RunResult r = RunZerik("key x\nshot screen.png\n");
   EXPECT_EQ(r.status, 2);
-  Image shot;
-  ASSERT_TRUE(ReadPng(r.dir + "/screen.png", &shot));
+  Image shot = ShotOf(r, "screen.png");
   EXPECT_EQ(shot.width, 640);
   EXPECT_EQ(shot.height, 480);
   EXPECT_EQ(shot.CountSet(0, 0, 639, 0), 640);      // frame
@@ -62,8 +59,7 @@ TEST(StartUp, EveryLinkedAdapterStarts) {
                         {"herc", 720, 348}, {"svga", 1024, 768}}) {
     RunResult r = RunZerik("key x\nshot s.png\n", {std::string("ZERIK_ADAPTER=") + a.name});
     EXPECT_EQ(r.status, 2) << a.name;
-    Image shot;
-    ASSERT_TRUE(ReadPng(r.dir + "/s.png", &shot)) << a.name;
+    Image shot = ShotOf(r, "s.png");
     EXPECT_EQ(shot.width, a.width) << a.name;
     EXPECT_EQ(shot.height, a.height) << a.name;
     EXPECT_EQ(shot.CountSet(0, a.height - 17, a.width - 1, a.height - 17), a.width) << a.name;
@@ -73,9 +69,7 @@ TEST(StartUp, EveryLinkedAdapterStarts) {
 TEST(StartUp, UnknownAdapterEndsWithTheDriverMessage) {
   RunResult r = RunZerik("key x\n", {"ZERIK_ADAPTER=ibm8514"});
   EXPECT_EQ(r.status, 1);
-  std::string expected = "\nГрафический драйвер не доступен.\n";
-  ASSERT_GE(r.out.size(), expected.size());
-  EXPECT_EQ(r.out.substr(r.out.size() - expected.size()), expected);
+  EXPECT_TRUE(EndsWith(r.out, "\nГрафический драйвер не доступен.\n")) << r.out;
 }
 
 TEST(StartUp, MissingFontIsAClearError) {
@@ -87,9 +81,7 @@ TEST(StartUp, MissingFontIsAClearError) {
 TEST(StartUp, NoMouseEndsInTextModeWithTheMessage) {
   RunResult r = RunZerik("key x\n", {"ZERIK_MOUSE=none"});
   EXPECT_EQ(r.status, 1);
-  std::string expected = "Нет 'мыши' или драйвера для нее";
-  ASSERT_GE(r.out.size(), expected.size());
-  EXPECT_EQ(r.out.substr(r.out.size() - expected.size()), expected);
+  EXPECT_TRUE(EndsWith(r.out, "Нет 'мыши' или драйвера для нее")) << r.out;
 }
 
 TEST(Break, CtrlCEndsWithStatusOneAtOnce) {
@@ -117,15 +109,10 @@ TEST(Script, UnreadableLineEndsWithStatusTwoBeforeAnythingRuns) {
 TEST(Script, MissingScriptFileIsStatusTwo) {
   // RunZerik always hands over a script file that exists, so the program is started by hand.
   std::string dir = MakeTempDir();
-  pid_t pid = fork();
-  ASSERT_GE(pid, 0);
-  if (pid == 0) {
-    if (!freopen((dir + "/out").c_str(), "w", stdout) || !freopen((dir + "/err").c_str(), "w", stderr)) _exit(126);
-    execl(ZERIK_BINARY, ZERIK_BINARY, "--script", "/nonexistent/script", static_cast<char*>(nullptr));
-    _exit(127);
-  }
-  int status = 0;
-  ASSERT_EQ(waitpid(pid, &status, 0), pid);
+  SpawnOptions how;
+  how.out = dir + "/out";
+  how.err = dir + "/err";
+  int status = WaitForExit(SpawnProgram({ZERIK_BINARY, "--script", "/nonexistent/script"}, how), 60);
   ASSERT_TRUE(WIFEXITED(status));
   EXPECT_EQ(WEXITSTATUS(status), 2);
   std::string err = ReadFileBytes(dir + "/err");
@@ -134,82 +121,73 @@ TEST(Script, MissingScriptFileIsStatusTwo) {
 }
 
 // The mouse read on the calls themselves, each in a fresh process.
-[[noreturn]] void Child1() {
+void FirstPoll() {
   StartHeadless("");
   // StartEditor's drain already took the first poll: it found the centred pointer.
-  fprintf(stderr, "x=%d y=%d\n", CursorX, CursorY);
-  exit(0);
+  EXPECT_EQ(CursorX, 1000);
+  EXPECT_EQ(CursorY, 750);
 }
 
-[[noreturn]] void Child2() {
+void PointerMoveWhileWaiting() {
   StartHeadless("mouse 500 500\n");
   // The pointer move is applied while waiting; then both a key and a change wait.
   MouseRegs r = {3, 0, 0, 0};
   ConsoleStatus();
   Interrupt33(&r);
-  fprintf(stderr, "moved %d\n", r.cx);
-  exit(0);
+  EXPECT_EQ(r.cx, 500);
 }
 
-[[noreturn]] void Child3() {
+void KeyBeforeMouse() {
   StartHeadless("type q\nmouse 500 500\n");
   int16_t x = 7, y = 7, b = 0;
-  int16_t first = MouseRead(&x, &y, &b);
-  int xAfterKey = x, yAfterKey = y;
-  int16_t second = MouseRead(&x, &y, &b);
-  fprintf(stderr, "first=%d x=%d y=%d second=%d x=%d y=%d\n", first, xAfterKey, yAfterKey, second, x, y);
-  exit(0);
+  EXPECT_EQ(MouseRead(&x, &y, &b), 'q');
+  EXPECT_EQ(x, 7) << "a key leaves the position alone";
+  EXPECT_EQ(y, 7);
+  EXPECT_EQ(MouseRead(&x, &y, &b), -1);
+  EXPECT_EQ(x, 500);
+  EXPECT_EQ(y, 500);
 }
 
-[[noreturn]] void Child4() {
+void ButtonChange() {
   StartHeadless("mouse 400 300\npress\nrelease\n");
   int16_t x = 0, y = 0, b = 0;
-  int16_t r1 = MouseRead(&x, &y, &b);
-  int16_t r2 = MouseRead(&x, &y, &b);
-  int b2 = b;
-  int16_t r3 = MouseRead(&x, &y, &b);
-  fprintf(stderr, "%d %d %d %d at %d,%d b=%d\n", r1, r2, b2, r3, x, y, b);
-  exit(0);
+  EXPECT_EQ(MouseRead(&x, &y, &b), -1);
+  EXPECT_EQ(MouseRead(&x, &y, &b), -1);
+  EXPECT_EQ(b, 1);
+  EXPECT_EQ(MouseRead(&x, &y, &b), -1);
+  EXPECT_EQ(x, 400);
+  EXPECT_EQ(y, 300);
+  EXPECT_EQ(b, 0);
 }
 
-[[noreturn]] void Child5() {
+void ExtendedKey() {
   StartHeadless("key Up\n");
   int16_t x = 0, y = 0, b = 0;
-  int16_t r = MouseRead(&x, &y, &b);
-  int scan = ConsoleRead();
-  fprintf(stderr, "r=%d scan=%X\n", r, scan);
-  exit(0);
+  EXPECT_EQ(MouseRead(&x, &y, &b), 0);
+  EXPECT_EQ(ConsoleRead(), 0x48);
 }
 
-[[noreturn]] void Child6() {
+void DriverEdges() {
   StartHeadless("mouse 0 1499\nmouse 2000 0\n");
   int16_t x = 0, y = 0, b = 0;
   MouseRead(&x, &y, &b);
-  int y1 = y;
+  EXPECT_EQ(y, 1499);
   MouseRead(&x, &y, &b);
-  fprintf(stderr, "top=%d bottom=%d x=%d\n", y1, y, x);
-  exit(0);
+  EXPECT_EQ(y, 0);
+  EXPECT_EQ(x, 2000);
 }
 
-TEST(MouseReadCalls, FirstPollReportsAtOnce) {
-  EXPECT_EXIT(Child1(),      ::testing::ExitedWithCode(0), "x=1000 y=750");
-}
+TEST(MouseReadCalls, FirstPollReportsAtOnce) { ExpectInFreshProcess(FirstPoll); }
 
 TEST(MouseReadCalls, AKeyIsServedBeforeTheMouse) {
-  EXPECT_EXIT(Child2(),      ::testing::ExitedWithCode(0), "moved 500");
-  EXPECT_EXIT(Child3(),      ::testing::ExitedWithCode(0), "first=113 x=7 y=7 second=-1 x=500 y=500");
+  ExpectInFreshProcess(PointerMoveWhileWaiting);
+  ExpectInFreshProcess(KeyBeforeMouse);
 }
 
-TEST(MouseReadCalls, ButtonChangeWithoutMovementIsAnEvent) {
-  EXPECT_EXIT(Child4(),      ::testing::ExitedWithCode(0), "-1 -1 1 -1 at 400,300 b=0");
-}
+TEST(MouseReadCalls, ButtonChangeWithoutMovementIsAnEvent) { ExpectInFreshProcess(ButtonChange); }
 
-TEST(MouseReadCalls, ExtendedKeyGivesZeroThenItsScanCode) {
-  EXPECT_EXIT(Child5(),      ::testing::ExitedWithCode(0), "r=0 scan=48");
-}
+TEST(MouseReadCalls, ExtendedKeyGivesZeroThenItsScanCode) { ExpectInFreshProcess(ExtendedKey); }
 
-TEST(MouseReadCalls, DriverTopEdgeIsRangeY) {
-  EXPECT_EXIT(Child6(),      ::testing::ExitedWithCode(0), "top=1499 bottom=0 x=2000");
-}
+TEST(MouseReadCalls, DriverTopEdgeIsRangeY) { ExpectInFreshProcess(DriverEdges); }
 
 }  // namespace

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "tests/drawing_file.h"
 #include "tests/support.h"
 
 namespace {
@@ -283,7 +284,7 @@ RandomSession MakeRandomSession(uint64_t seed, int events) {
 }
 
 void MakeSessionFiles(const std::string& dir) {
-  const std::string header = "IN;SC356,1987,50,1492;SR1.2,3.0;\r\n";
+  const std::string& header = VgaHeader;
   WriteFileBytes(dir + "/a", header + "LT;PU;PA400,100;PD;PA800,600;\r\nLT;PU;PA1200,1200;PD;PA1800,1200;\r\n" +
                                  "LT;PU;PA600,300;PD;PA600,900;\r\nPU;PA1500,1000;LBW\x03;\r\n" +
                                  "PU;PA700,700;LB\x93\xa7\xa5\xab\x03;\r\n");

@@ -5,7 +5,6 @@
 // ZERIK_RANDOM_EVENTS sets the events of all runs together (5000 unless set), ZERIK_RANDOM_SEED
 // the first seed and ZERIK_RANDOM_SESSION_EVENTS the events of one run (500 unless set).
 #include <gtest/gtest.h>
-#include <dirent.h>
 
 #include <algorithm>
 #include <cstdlib>
@@ -84,15 +83,9 @@ TEST(RandomSessions, EveryRunEndsCleanly) {
 TEST(RandomSessions, RegressionScripts) {
   std::string folder = std::string(ZERIK_SOURCE_DIR) + "/tests/regress/sessions";
   std::vector<std::string> scripts;
-  if (DIR* d = opendir(folder.c_str())) {
-    while (dirent* e = readdir(d)) {
-      std::string name = e->d_name;
-      if (name.size() > 3 && name.compare(name.size() - 3, 3, ".zs") == 0) scripts.push_back(folder + "/" + name);
-    }
-    closedir(d);
-  }
+  for (const std::string& name : NamesIn(folder))
+    if (name.size() > 3 && EndsWith(name, ".zs")) scripts.push_back(folder + "/" + name);
   if (scripts.empty()) GTEST_SKIP() << "no regression scripts in " << folder;
-  std::sort(scripts.begin(), scripts.end());
   for (const std::string& path : scripts) {
     RunResult r = RunSession(ReadFileBytes(path), 30);
     EXPECT_EQ(Trouble(r), "") << path << "\n" << r.err.substr(0, 4000);

@@ -2,7 +2,6 @@
 // fault of the test library breaks, leaves the old file as it was and no other file behind;
 // a save keeps the old file's permissions and owner and writes through symbolic links; names
 // that are no regular file (pipes, devices) are refused at once without a question.
-#include <dirent.h>
 #include <fcntl.h>
 #include <sys/mount.h>
 #include <sys/stat.h>
@@ -25,17 +24,15 @@
 
 namespace {
 
-const std::string Start = "key Enter\n";
-const std::string H = VgaHeader;
 const std::string Drawn = "LT;PU;PA400,100;PD;PA800,600;\r\n";  // what Drag(400, 100, 800, 600) stores
-const std::string OldFile = H + "LT;PU;PA10,20;PD;PA30,40;\r\nPU;PA50,60;LBold\x03;\r\n";
+const std::string OldFile = VgaHeader + "LT;PU;PA10,20;PD;PA30,40;\r\nPU;PA50,60;LBold\x03;\r\n";
 const std::string OpenFailed = CP866(" Нельзя открыть файл; нажмите Esc.");
 const std::string WriteFailed = CP866(" Ошибка записи файла; нажмите Esc.");
 const std::string Overwrite = CP866(" Стереть сущществующий файл? (Y/N): ");
 
 // A drawing file of n segments with their ends in stored order: read and saved again it is the same.
 std::string BigDrawing(int n) {
-  std::string file = H;
+  std::string file = VgaHeader;
   char line[64];
   for (int i = 0; i < n; ++i) {
     snprintf(line, sizeof line, "LT;PU;PA%d,%d;PD;PA%d,%d;\r\n", 400 + i % 1000, 100 + i % 1300, 1400 + i % 500,
@@ -47,19 +44,14 @@ std::string BigDrawing(int n) {
 
 // One segment drawn, then the big drawing read: a drawing that is not empty stays modified.
 const std::string DrawThenReadBig = Start + Drag(400, 100, 800, 600) + ReadCommand("big.plt");
-std::string DrawnAndBig(const std::string& big) { return H + Drawn + big.substr(H.size()); }
+std::string DrawnAndBig(const std::string& big) { return VgaHeader + Drawn + big.substr(VgaHeader.size()); }
 
 // Every name in the folder but the ones the test run itself puts there.
-std::set<std::string> NamesIn(const std::string& dir) {
-  static const std::set<std::string> run = {".", "..", ".stdout", ".stderr", "session.zs", "big.plt", "k.plt"};
+std::set<std::string> SavedNamesIn(const std::string& dir) {
+  static const std::set<std::string> run = {".stdout", ".stderr", "session.zs", "big.plt", "k.plt"};
   std::set<std::string> names;
-  DIR* d = opendir(dir.c_str());
-  if (!d) return {"(unreadable)"};
-  while (dirent* e = readdir(d)) {
-    std::string n = e->d_name;
-    if (run.count(n) == 0 && !(n.size() > 4 && n.compare(n.size() - 4, 4, ".png") == 0)) names.insert(n);
-  }
-  closedir(d);
+  for (const std::string& n : NamesIn(dir))
+    if (run.count(n) == 0 && !(n.size() > 4 && EndsWith(n, ".png"))) names.insert(n);
   return names;
 }
 
@@ -102,7 +94,7 @@ TEST_F(SmallDisk, FailedSaveOverAFileLeavesItAsItWas) {
   std::string big = BigDrawing(4000);
   ASSERT_GT(big.size(), 2 * 64 * 1024u);
   WriteFileBytes(dir + "/big.plt", big);
-  RunResult r = RunZerik(DrawThenReadBig + "pixel 50 24\nshot before.png\n" + WriteCommand(disk + "/old.plt") +
+  RunResult r = RunZerik(DrawThenReadBig + MenuPoint(1) + "shot before.png\n" + WriteCommand(disk + "/old.plt") +
                              "shot q.png\nkey y\nshot m1.png\nkey x\nshot m2.png\nkey Esc\nshot after.png\n" +
                              ExitAsksThenSaveAs("k.plt"),
                          {}, dir, 120);
@@ -114,7 +106,7 @@ TEST_F(SmallDisk, FailedSaveOverAFileLeavesItAsItWas) {
   ASSERT_GT(before.width, 0);
   EXPECT_EQ(before.grey, ShotOf(r, "after.png").grey) << "the screen is as it was";
   EXPECT_EQ(ReadFileBytes(disk + "/old.plt"), OldFile);
-  EXPECT_EQ(NamesIn(disk), std::set<std::string>{"old.plt"});
+  EXPECT_EQ(SavedNamesIn(disk), std::set<std::string>{"old.plt"});
   // The exit asked (Modified stayed set) and the whole drawing was still there to save.
   EXPECT_EQ(ReadFileBytes(r.dir + "/k.plt"), DrawnAndBig(big));
 }
@@ -131,8 +123,8 @@ TEST_F(SmallDisk, FailedSaveUnderANewNameLeavesNoFile) {
   EXPECT_EQ(r.status, 0) << r.err;
   EXPECT_TRUE(NoQuestion(ShotOf(r, "s.png")));
   EXPECT_TRUE(QuestionShown(ShotOf(r, "m.png"), WriteFailed));
-  EXPECT_EQ(ReadFileBytes(disk + "/small.plt"), H + Drawn);
-  EXPECT_EQ(NamesIn(disk), std::set<std::string>{"small.plt"});
+  EXPECT_EQ(ReadFileBytes(disk + "/small.plt"), VgaHeader + Drawn);
+  EXPECT_EQ(SavedNamesIn(disk), std::set<std::string>{"small.plt"});
   EXPECT_EQ(ReadFileBytes(r.dir + "/k.plt"), DrawnAndBig(big));
 }
 
@@ -164,7 +156,7 @@ TEST(SaveFault, EveryFailingStepLeavesTheOldFileAndNoOther) {
       if (existing) {
         EXPECT_EQ(ReadFileBytes(dir + "/old.plt"), OldFile);
       }
-      EXPECT_EQ(NamesIn(dir), existing ? std::set<std::string>{"old.plt"} : std::set<std::string>{});
+      EXPECT_EQ(SavedNamesIn(dir), existing ? std::set<std::string>{"old.plt"} : std::set<std::string>{});
       EXPECT_EQ(ReadFileBytes(dir + "/k.plt"), DrawnAndBig(big));
     }
   }
@@ -177,7 +169,7 @@ TEST(SaveFault, WritesTakenInPiecesAndAFolderThatCannotBeSyncedStillSave) {
     std::string dir = MakeTempDir();
     WriteFileBytes(dir + "/big.plt", big);
     WriteFileBytes(dir + "/old.plt", OldFile);
-    RunResult r = RunZerik(DrawThenReadBig + "pixel 50 24\nshot before.png\n" + WriteCommand("old.plt") +
+    RunResult r = RunZerik(DrawThenReadBig + MenuPoint(1) + "shot before.png\n" + WriteCommand("old.plt") +
                                "key y\nshot s.png\n" +
                                ExitCommand(),
                            FaultEnv(fault), dir);
@@ -186,7 +178,7 @@ TEST(SaveFault, WritesTakenInPiecesAndAFolderThatCannotBeSyncedStillSave) {
     ASSERT_GT(before.width, 0);
     EXPECT_EQ(before.grey, ShotOf(r, "s.png").grey) << "no message";
     EXPECT_EQ(ReadFileBytes(dir + "/old.plt"), DrawnAndBig(big));
-    EXPECT_EQ(NamesIn(dir), std::set<std::string>{"old.plt"});
+    EXPECT_EQ(SavedNamesIn(dir), std::set<std::string>{"old.plt"});
   }
 }
 
@@ -212,7 +204,7 @@ TEST(Save, OldFileKeepsItsPermissionsAndOwner) {
   EXPECT_EQ(r.status, 0) << r.err;
   for (const Kept& f : files) {
     SCOPED_TRACE(f.name);
-    EXPECT_EQ(ReadFileBytes(dir + "/" + f.name), H + Drawn);
+    EXPECT_EQ(ReadFileBytes(dir + "/" + f.name), VgaHeader + Drawn);
     EXPECT_EQ(ModeOf(dir + "/" + f.name), S_IFREG | f.mode);
   }
   struct stat st;
@@ -228,7 +220,7 @@ TEST(Save, NewFileGetsTheModeOfAnyNewFile) {
     RunResult r = RunZerik(Start + Drag(400, 100, 800, 600) + WriteCommand("n.plt") + ExitCommand());
     umask(old);
     EXPECT_EQ(r.status, 0) << r.err;
-    EXPECT_EQ(ReadFileBytes(r.dir + "/n.plt"), H + Drawn);
+    EXPECT_EQ(ReadFileBytes(r.dir + "/n.plt"), VgaHeader + Drawn);
     EXPECT_EQ(ModeOf(r.dir + "/n.plt"), S_IFREG | (0666 & ~mask));
   }
 }
@@ -267,16 +259,16 @@ TEST(Save, SymbolicLinksStayAndTheFileTheyNameIsReplaced) {
     EXPECT_TRUE(S_ISLNK(ModeOf(dir + "/" + l.name)));
     EXPECT_EQ(LinkOf(dir + "/" + l.name), l.points);
   }
-  std::string both = H + Drawn + "LT;PU;PA500,100;PD;PA900,600;\r\n";
-  EXPECT_EQ(ReadFileBytes(dir + "/target.plt"), H + Drawn);
+  std::string both = VgaHeader + Drawn + "LT;PU;PA500,100;PD;PA900,600;\r\n";
+  EXPECT_EQ(ReadFileBytes(dir + "/target.plt"), VgaHeader + Drawn);
   EXPECT_EQ(ReadFileBytes(dir + "/up.plt"), both);
   EXPECT_EQ(ReadFileBytes(other + "/far.plt"), both);
   EXPECT_EQ(ReadFileBytes(dir + "/made.plt"), both);
   EXPECT_TRUE(S_ISREG(ModeOf(dir + "/made.plt")));
-  EXPECT_EQ(NamesIn(dir), (std::set<std::string>{"sub", "target.plt", "up.plt", "one", "two", "abs", "dangling",
+  EXPECT_EQ(SavedNamesIn(dir), (std::set<std::string>{"sub", "target.plt", "up.plt", "one", "two", "abs", "dangling",
                                                  "loop1", "loop2", "made.plt"}));
-  EXPECT_EQ(NamesIn(dir + "/sub"), std::set<std::string>{"rel"});
-  EXPECT_EQ(NamesIn(other), std::set<std::string>{"far.plt"});
+  EXPECT_EQ(SavedNamesIn(dir + "/sub"), std::set<std::string>{"rel"});
+  EXPECT_EQ(SavedNamesIn(other), std::set<std::string>{"far.plt"});
 }
 
 // Names that exist and are no regular file: refused at once, no question, nothing opened or left.
@@ -313,7 +305,7 @@ TEST(Save, PipesAndDevicesAreRefusedWithoutAQuestion) {
     // The message stands right after the name: no overwrite question came first.
     EXPECT_TRUE(QuestionShown(ShotOf(r, "m1.png"), OpenFailed));
     EXPECT_TRUE(QuestionShown(ShotOf(r, "m2.png"), OpenFailed));
-    EXPECT_EQ(ReadFileBytes(dir + "/k.plt"), H + Drawn);
+    EXPECT_EQ(ReadFileBytes(dir + "/k.plt"), VgaHeader + Drawn);
     std::string standing = c.path[0] == '/' ? c.path : dir + "/" + c.path;
     EXPECT_EQ(ModeOf(standing) & S_IFMT, c.type);
     if (reader >= 0) {
@@ -323,10 +315,10 @@ TEST(Save, PipesAndDevicesAreRefusedWithoutAQuestion) {
     }
     std::set<std::string> expected;
     if (!c.prepare.empty()) expected.insert(c.path);
-    EXPECT_EQ(NamesIn(dir), expected);
+    EXPECT_EQ(SavedNamesIn(dir), expected);
   }
   // No temporary file was ever made beside the devices.
-  std::set<std::string> dev = NamesIn("/dev");
+  std::set<std::string> dev = SavedNamesIn("/dev");
   for (const std::string& n : dev) EXPECT_TRUE(n.compare(0, 6, ".null.") != 0 && n.compare(0, 6, ".full.") != 0) << n;
 }
 

@@ -10,33 +10,8 @@
 
 namespace {
 
-// Points the tables at local arrays for one search.
-class TableSearch : public ::testing::Test {
- protected:
-  void SetUp() override {
-    savedSegments_ = SegmentTable;
-    savedStrings_ = StringTable;
-    savedSegmentCount_ = SegmentCount;
-    savedStringCount_ = StringCount;
-  }
-  void TearDown() override {
-    SegmentTable = savedSegments_;
-    StringTable = savedStrings_;
-    SegmentCount = savedSegmentCount_;
-    StringCount = savedStringCount_;
-  }
-  void UseSegments(std::vector<Segment>* segments) {
-    SegmentTable = segments->data();
-    SegmentCount = static_cast<int16_t>(segments->size());
-  }
-  void UseStrings(std::vector<StringEntry>* strings) {
-    StringTable = strings->data();
-    StringCount = static_cast<int16_t>(strings->size());
-  }
-  Segment* savedSegments_ = nullptr;
-  StringEntry* savedStrings_ = nullptr;
-  int16_t savedSegmentCount_ = 0, savedStringCount_ = 0;
-};
+// The searches over tables of the test's own.
+class TableSearch : public LocalTables {};
 
 struct SegmentCase {
   const char* what;
@@ -115,16 +90,14 @@ TEST_F(TableSearch, TextsByDistanceFromTheAnchor) {
   }
 }
 
-const std::string Start = "key Enter\n";
-
 TEST(SelectCommand, NothingInReachWaitsForEscAndChangesNothing) {
   RunResult r = RunZerik(Start + Drag(400, 500, 800, 500) + ShotAt("before.png") + MenuClick(6) +
                          "shot asked.png\nclick 1500 1300\nshot missed.png\n"
                          "key x\nkey Enter\nbytes 00 4B\nkey Space\nshot waiting.png\n"
                          "key Esc\n" + ShotAt("after.png") + MenuClick(3) + "key n\n");
   EXPECT_EQ(r.status, 0) << r.err;
-  Image before = LoadShot(r, "before.png"), missed = LoadShot(r, "missed.png");
-  EXPECT_TRUE(StatusShows(LoadShot(r, "asked.png"),
+  Image before = ShotOf(r, "before.png"), missed = ShotOf(r, "missed.png");
+  EXPECT_TRUE(StatusShows(ShotOf(r, "asked.png"),
                           CP866(" Совместите курсор с выбираемым объектом и нажмите кнопку.")));
   EXPECT_TRUE(StatusShows(missed, CP866(" Объект не найден. Нажмите Esc.")));
   // Only the row Выбор is inverted: columns 1 to 98 of pixel rows 97 to 111.
@@ -132,9 +105,9 @@ TEST(SelectCommand, NothingInReachWaitsForEscAndChangesNothing) {
     for (int x = 1; x <= 98; ++x) ASSERT_NE(before.At(x, y), missed.At(x, y)) << x << "," << y;
   EXPECT_EQ(DifferencesIn(before, missed, 0, 0, 108, 96), 0);
   EXPECT_EQ(DifferencesIn(before, missed, 0, 112, 108, 462), 0);
-  EXPECT_TRUE(StatusShows(LoadShot(r, "waiting.png"), CP866(" Объект не найден. Нажмите Esc.")))
+  EXPECT_TRUE(StatusShows(ShotOf(r, "waiting.png"), CP866(" Объект не найден. Нажмите Esc.")))
       << "keys other than Esc are read and ignored";
-  EXPECT_EQ(DifferencesIn(before, LoadShot(r, "after.png"), 0, 0, 639, 479), 0);
+  EXPECT_EQ(DifferencesIn(before, ShotOf(r, "after.png"), 0, 0, 639, 479), 0);
 }
 
 TEST(SelectCommand, APickedSegmentCoversTheMenuWithTheSelectionPanel) {
@@ -142,7 +115,7 @@ TEST(SelectCommand, APickedSegmentCoversTheMenuWithTheSelectionPanel) {
                          "click 500 500\nshot panel.png\n" + PanelClick(3) + ShotAt("after.png") + MenuClick(3) +
                          "key n\n");
   EXPECT_EQ(r.status, 0) << r.err;
-  Image panel = LoadShot(r, "panel.png"), before = LoadShot(r, "before.png");
+  Image panel = ShotOf(r, "panel.png"), before = ShotOf(r, "before.png");
   EXPECT_TRUE(StatusShows(panel, CP866(" Укажите нужную операцию.")));
   // Rules at rows 5, 21, 37, 53, 69 from column 7 to 106, and the two vertical rules.
   for (int i = 0; i <= 4; ++i) EXPECT_EQ(panel.CountSet(7, 5 + 16 * i, 106, 5 + 16 * i), 100) << "rule " << i;
@@ -160,7 +133,7 @@ TEST(SelectCommand, APickedSegmentCoversTheMenuWithTheSelectionPanel) {
   EXPECT_EQ(DifferencesIn(before, panel, 0, 0, 6, 96), 0);
   EXPECT_EQ(DifferencesIn(before, panel, 1, 97, 98, 111), 98 * 15);
   // Выход: the whole screen is as before the command, markers and panel gone.
-  EXPECT_EQ(DifferencesIn(before, LoadShot(r, "after.png"), 0, 0, 639, 479), 0);
+  EXPECT_EQ(DifferencesIn(before, ShotOf(r, "after.png"), 0, 0, 639, 479), 0);
 }
 
 TEST(SelectCommand, TheThreeMarkersStandOnTheSegmentWhileItIsPicked) {
@@ -169,7 +142,7 @@ TEST(SelectCommand, TheThreeMarkersStandOnTheSegmentWhileItIsPicked) {
   RunResult r = RunZerik(Start + Drag(x, y1, x, y2) + ShotAt("before.png") + MenuClick(6) +
                          "click 1003 800\nshot panel.png\n" + PanelClick(3) + MenuClick(3) + "key n\n");
   EXPECT_EQ(r.status, 0) << r.err;
-  Image before = LoadShot(r, "before.png"), panel = LoadShot(r, "panel.png");
+  Image before = ShotOf(r, "before.png"), panel = ShotOf(r, "panel.png");
   int px = PixelX(x);
   for (int y : {y1, y2, ym}) {
     int py = PixelY(y);
@@ -183,7 +156,7 @@ TEST(SelectCommand, TheThreeMarkersStandOnTheSegmentWhileItIsPicked) {
 }
 
 TEST(SelectCommand, ASegmentInReachIsTakenBeforeAText) {
-  std::string plt = HpglHeader() + HpglSegment(400, 500, 800, 500) + HpglText(600, 520, "AB");
+  std::string plt = VgaHeader + HpglSegment(400, 500, 800, 500) + HpglText(600, 520, "AB");
   RunResult r = RunWithDrawing(plt, Start + ReadDrawing() + MenuClick(6) + "click 600 504\n" + PanelClick(0) +
                                         SaveAndExit());
   EXPECT_EQ(r.status, 0) << r.err;
@@ -195,11 +168,11 @@ TEST(SelectCommand, ASegmentInReachIsTakenBeforeAText) {
 }
 
 TEST(SelectCommand, ATextIsPickedByItsAnchor) {
-  std::string plt = HpglHeader() + HpglText(600, 520, "AB") + HpglText(900, 900, "CD");
+  std::string plt = VgaHeader + HpglText(600, 520, "AB") + HpglText(900, 900, "CD");
   RunResult r = RunWithDrawing(plt, Start + ReadDrawing() + ShotAt("before.png") + MenuClick(6) +
                                         "click 930 919\nshot panel.png\n" + PanelClick(0) + SaveAndExit());
   EXPECT_EQ(r.status, 0) << r.err;
-  EXPECT_TRUE(TextAt(LoadShot(r, "panel.png"), 12, 17, CP866("Удаление")));
+  EXPECT_TRUE(TextAt(ShotOf(r, "panel.png"), 12, 17, CP866("Удаление")));
   SavedDrawing d = SavedIn(r);
   ASSERT_TRUE(d.ok);
   ASSERT_EQ(d.texts.size(), 1u);

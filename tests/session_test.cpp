@@ -102,9 +102,7 @@ class WindowSessionTest : public XvfbTest {
     return {"xdotool", "mousemove", "--window", window, x, y};
   }
 
-  static std::string MouseLine(const Point& p) {
-    return "mouse " + std::to_string(p.x) + " " + std::to_string(p.y) + "\n";
-  }
+  static std::string MouseLine(const Point& p) { return MoveTo(p.x, p.y); }
 
   void Click(const std::string& name, const Point& p) {
     steps.push_back({name,

@@ -1,6 +1,5 @@
 // Erasing, leaving the program, the offer to save before both, the temporary exit to the
 // command interpreter and the window's close button, through the real program.
-#include <dirent.h>
 #include <sys/stat.h>
 
 #include <gtest/gtest.h>
@@ -16,9 +15,7 @@
 
 namespace {
 
-const std::string Start = "key Enter\n";
-const std::string H = VgaHeader;
-const std::string OneSegment = H + "LT;PU;PA400,100;PD;PA800,600;\r\n";
+const std::string OneSegment = VgaHeader + "LT;PU;PA400,100;PD;PA800,600;\r\n";
 const std::string SaveQuestion = CP866("Сохранить чертеж? (Y/N/Esc): ");
 const std::string OpenFailed = CP866(" Нельзя открыть файл; нажмите Esc.");
 const std::string DrawOne = Drag(400, 100, 800, 600);
@@ -26,34 +23,25 @@ const std::string DrawOne = Drag(400, 100, 800, 600);
 // Files the program left in its directory, apart from the script, its output and the shots.
 std::set<std::string> FilesLeft(const std::string& dir) {
   std::set<std::string> names;
-  DIR* d = opendir(dir.c_str());
-  if (!d) return names;
-  while (dirent* e = readdir(d)) {
-    std::string n = e->d_name;
-    auto endsWith = [&](const std::string& tail) {
-      return n.size() > tail.size() && n.compare(n.size() - tail.size(), tail.size(), tail) == 0;
-    };
-    if (n[0] == '.' || endsWith(".png") || endsWith(".zs")) continue;
-    names.insert(n);
-  }
-  closedir(d);
+  for (const std::string& n : NamesIn(dir))
+    if (n[0] != '.' && !EndsWith(n, ".png") && !EndsWith(n, ".zs")) names.insert(n);
   return names;
 }
 
 TEST(Erase, EmptyOrSavedDrawingIsErasedWithoutAQuestion) {
   // A question would wait for a key and run the script out.
-  RunResult empty = RunZerik(Start + MenuClick(2) + "mouse 1500 400\nshot e.png\n" + ExitCommand());
+  RunResult empty = RunZerik(Start + MenuClick(2) + ShotAt("e.png", 1500, 400) + ExitCommand());
   EXPECT_EQ(empty.status, 0) << empty.err;
   EXPECT_TRUE(TextAt(ShotOf(empty, "e.png"), 4, 44, CP866("Стирание"))) << "the menu is drawn afresh";
   RunResult saved = RunZerik(Start + DrawOne + WriteCommand("s.plt") + MenuClick(2) + "shot e.png\n" +
                              WriteCommand("e.plt") + ExitCommand());
   EXPECT_EQ(saved.status, 0) << saved.err;
   EXPECT_EQ(ShotOf(saved, "e.png").CountSet(101, 1, 638, 462), 0);
-  EXPECT_EQ(ReadFileBytes(saved.dir + "/e.plt"), H);
+  EXPECT_EQ(ReadFileBytes(saved.dir + "/e.plt"), VgaHeader);
 }
 
 TEST(Erase, EscKeepsTheDrawingAndTheScreen) {
-  RunResult r = RunZerik(Start + DrawOne + "pixel 50 40\nshot before.png\n" + MenuClick(2) + "shot q.png\nkey Esc\n"
+  RunResult r = RunZerik(Start + DrawOne + MenuPoint(2) + "shot before.png\n" + MenuClick(2) + "shot q.png\nkey Esc\n"
                          "shot after.png\n" + ExitAsksThenSaveAs("k.plt"));
   EXPECT_EQ(r.status, 0) << r.err;
   EXPECT_TRUE(QuestionShown(ShotOf(r, "q.png"), SaveQuestion));
@@ -69,7 +57,7 @@ TEST(Erase, NoErasesWithoutSaving) {
                            ExitCommand());
     EXPECT_EQ(r.status, 0) << r.err;
     EXPECT_EQ(ShotOf(r, "e.png").CountSet(101, 1, 638, 462), 0);
-    EXPECT_EQ(ReadFileBytes(r.dir + "/e.plt"), H);
+    EXPECT_EQ(ReadFileBytes(r.dir + "/e.plt"), VgaHeader);
     EXPECT_EQ(FilesLeft(r.dir), std::set<std::string>{"e.plt"});
   }
 }
@@ -82,7 +70,7 @@ TEST(Erase, YSavesFirst) {
     EXPECT_EQ(r.status, 0) << r.err;
     EXPECT_EQ(ReadFileBytes(r.dir + "/s.plt"), OneSegment);
     EXPECT_EQ(ShotOf(r, "e.png").CountSet(101, 1, 638, 462), 0);
-    EXPECT_EQ(ReadFileBytes(r.dir + "/e.plt"), H);
+    EXPECT_EQ(ReadFileBytes(r.dir + "/e.plt"), VgaHeader);
   }
 }
 
@@ -137,7 +125,7 @@ TEST(Exit, NoEndsWithoutAFileAndOtherKeysAskAgain) {
 }
 
 TEST(Exit, EscGoesOnWithTheDrawingAndTheMenuRestored) {
-  RunResult r = RunZerik(Start + DrawOne + "pixel 50 56\nshot before.png\n" + ExitCommand() + "key Esc\n"
+  RunResult r = RunZerik(Start + DrawOne + MenuPoint(3) + "shot before.png\n" + ExitCommand() + "key Esc\n"
                          "shot after.png\n" + WriteCommand("k.plt") + ExitCommand());
   EXPECT_EQ(r.status, 0) << r.err;
   EXPECT_EQ(ShotOf(r, "before.png").grey, ShotOf(r, "after.png").grey);
@@ -175,11 +163,11 @@ std::string InterpreterIn(const std::string& dir) {
 
 TEST(DosShell, RunsTheInterpreterAndShowsTheSameDrawingAfterwards) {
   std::string dir = MakeTempDir();
-  WriteFileBytes(dir + "/t.plt", H + "PU;PA1200,1000;LB\x93\xa7\xa5\xab\x03;\r\n");
+  WriteFileBytes(dir + "/t.plt", VgaHeader + "PU;PA1200,1000;LB\x93\xa7\xa5\xab\x03;\r\n");
   std::string interpreter = InterpreterIn(dir);
   // The cursor stands where the shell click leaves it for both shots.
   RunResult r = RunZerik(Start + DrawOne + ReadCommand("t.plt") + Drag(1500, 1300, 1000, 200) +
-                             "pixel 50 72\nshot before.png\n" + MenuClick(4) + "shot after.png\n" +
+                             MenuPoint(4) + "shot before.png\n" + MenuClick(4) + "shot after.png\n" +
                              ExitAsksThenSaveAs("k.plt"),
                          {"COMSPEC=" + interpreter}, dir);
   EXPECT_EQ(r.status, 0) << r.err;
@@ -190,7 +178,7 @@ TEST(DosShell, RunsTheInterpreterAndShowsTheSameDrawingAfterwards) {
   EXPECT_EQ(before.grey, after.grey);
   // No save was offered, and the drawing is still unsaved afterwards.
   EXPECT_EQ(ReadFileBytes(dir + "/k.plt"),
-            H + Crlf("LT;PU;PA400,100;PD;PA800,600;\nLT;PU;PA1000,200;PD;PA1500,1300;\n"
+            VgaHeader + Crlf("LT;PU;PA400,100;PD;PA800,600;\nLT;PU;PA1000,200;PD;PA1500,1300;\n"
                      "PU;PA1200,1000;LB\x93\xa7\xa5\xab\x03;\n"));
 }
 
@@ -199,7 +187,7 @@ TEST(DosShell, MissingInterpreterReturnsAtOnce) {
                                                       {"COMSPEC=", "SHELL="}};
   for (const auto& env : envs) {
     SCOPED_TRACE(env[0]);
-    RunResult r = RunZerik(Start + DrawOne + "pixel 50 72\nshot before.png\n" + MenuClick(4) + "shot after.png\n" +
+    RunResult r = RunZerik(Start + DrawOne + MenuPoint(4) + "shot before.png\n" + MenuClick(4) + "shot after.png\n" +
                                ExitCommand() + "key n\n",
                            env);
     EXPECT_EQ(r.status, 0) << r.err;

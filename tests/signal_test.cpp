@@ -1,12 +1,9 @@
 // Signals and lost outputs through the real program: termination signals and a lost display
 // keep an unsaved drawing in a file of its own, the command interpreter owns Ctrl-C and
 // Ctrl-\ while it runs, and a standard output nobody reads is only a failed write.
-#include <dirent.h>
 #include <fcntl.h>
-#include <grp.h>
 #include <signal.h>
 #include <sys/mount.h>
-#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -28,8 +25,6 @@
 
 namespace {
 
-const std::string Start = "key Enter\n";
-const std::string H = VgaHeader;
 // A segment and a text with Cyrillic letters: both kinds of record, bytes beyond ASCII.
 const std::string Drawing =
     Drag(400, 100, 800, 600) + MenuClick(5) + "click 1200 1000\ntype Жук 7\nkey Enter\n";
@@ -61,16 +56,11 @@ void RemoveFolders(const Folders& f) {
   rmdir(f.root.c_str());
 }
 
-// Plain files a folder holds, apart from hidden ones and scripts.
+// Plain files a folder holds, apart from hidden ones.
 std::set<std::string> FilesIn(const std::string& dir) {
   std::set<std::string> names;
-  DIR* d = opendir(dir.c_str());
-  if (!d) return names;
-  while (dirent* e = readdir(d)) {
-    std::string n = e->d_name;
+  for (const std::string& n : NamesIn(dir))
     if (n[0] != '.') names.insert(n);
-  }
-  closedir(d);
   return names;
 }
 
@@ -99,64 +89,19 @@ struct Launch {
 pid_t StartZerik(const Folders& f, const std::string& script, const Launch& how) {
   std::string scriptPath = f.marks + "/session.zs";
   WriteFileBytes(scriptPath, script);
-  std::string program = ZERIK_BINARY;
-  if (how.uid >= 0) {
-    // Another user may not reach the build tree.
-    program = f.marks + "/zerik";
-    WriteFileBytes(program, ReadFileBytes(ZERIK_BINARY));
-    chmod(program.c_str(), 0755);
-  }
-  std::string out = f.marks + "/stdout", err = f.marks + "/stderr";
-  pid_t pid = fork();
-  if (pid == 0) {
-    setpgid(0, 0);
-    struct rlimit none = {0, 0};
-    setrlimit(RLIMIT_CORE, &none);
-    if (chdir(f.work.c_str()) != 0) _exit(127);
-    int in = open("/dev/null", O_RDONLY);
-    int e = open(err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0666);
-    dup2(in, 0);
-    dup2(e, 2);
-    if (how.stdoutFd == -1) {
-      int o = open(out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0666);
-      dup2(o, 1);
-      close(o);
-    } else {
-      dup2(how.stdoutFd, 1);
-      close(how.stdoutFd);
-    }
-    close(in);
-    close(e);
-    for (int sig : how.ignored) signal(sig, SIG_IGN);
-    setenv("HOME", f.home.c_str(), 1);
-    for (const std::string& kv : how.env) {
-      size_t eq = kv.find('=');
-      std::string name = kv.substr(0, eq), value = kv.substr(eq + 1);
-      if (value.empty()) unsetenv(name.c_str());
-      else setenv(name.c_str(), value.c_str(), 1);
-    }
-    if (how.uid >= 0) {
-      gid_t gid = static_cast<gid_t>(how.uid);
-      if (setgroups(0, nullptr) != 0 || setgid(gid) != 0 || setuid(static_cast<uid_t>(how.uid)) != 0)
-        _exit(126);
-    }
-    execl(program.c_str(), program.c_str(), "--script", scriptPath.c_str(),
-          static_cast<char*>(nullptr));
-    _exit(127);
-  }
+  SpawnOptions spawn;
+  spawn.dir = f.work;
+  spawn.home = f.home;
+  spawn.env = how.env;
+  spawn.uid = how.uid;
+  spawn.ownGroup = true;
+  spawn.noCore = true;
+  spawn.ignored = how.ignored;
+  spawn.stdoutFd = how.stdoutFd;
+  if (how.stdoutFd == -1) spawn.out = f.marks + "/stdout";
+  spawn.err = f.marks + "/stderr";
+  pid_t pid = SpawnProgram({ProgramFor(how.uid, f.marks), "--script", scriptPath}, spawn);
   return pid;
-}
-
-// The raw wait status, or -1 when the program still ran after the time (it is then killed).
-int WaitStatus(pid_t pid, int seconds) {
-  for (int i = 0; i < seconds * 200; ++i) {
-    int status = 0;
-    if (waitpid(pid, &status, WNOHANG) == pid) return status;
-    usleep(5000);
-  }
-  kill(pid, SIGKILL);
-  waitpid(pid, nullptr, 0);
-  return -1;
 }
 
 // Waits until the interpreter has noted its start; false when the program ended first.
@@ -187,7 +132,7 @@ std::string NormalSave(const std::string& prefix) {
 
 TEST(Rescue, NormalSaveOfTheDrawingHoldsBothRecords) {
   // The reference the rescue files are compared with: header, segment, text.
-  EXPECT_EQ(NormalSave(Drawing), H + Crlf("LT;PU;PA400,100;PD;PA800,600;\nPU;PA1200,1000;LB") +
+  EXPECT_EQ(NormalSave(Drawing), VgaHeader + Crlf("LT;PU;PA400,100;PD;PA800,600;\nPU;PA1200,1000;LB") +
                                      Cp866("Жук 7") + "\x03;\r\n");
 }
 
@@ -219,7 +164,7 @@ TEST_P(EndSignalTest, ModifiedDrawingIsRescuedThenTheSignalEndsTheProgram) {
   ASSERT_GT(pid, 0);
   ASSERT_TRUE(WaitForInterpreter(f, pid)) << ReadFileBytes(f.marks + "/stderr");
   kill(pid, c.sig);
-  int status = WaitStatus(pid, 20);
+  int status = WaitForExit(pid, 20);
   WriteFileBytes(f.marks + "/go", "");
   std::string err = ReadFileBytes(f.marks + "/stderr");
   EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == c.sig) << Describe(status) << "\n" << err;
@@ -304,7 +249,7 @@ TEST_P(RescueFallbackTest, UnwritableWorkingFolderSendsTheFileHome) {
         << strerror(errno);
   }
   kill(pid, SIGTERM);
-  int status = WaitStatus(pid, 20);
+  int status = WaitForExit(pid, 20);
   WriteFileBytes(f.marks + "/go", "");
   std::string err = ReadFileBytes(f.marks + "/stderr");
   EXPECT_TRUE(running) << err;
@@ -356,7 +301,7 @@ TEST_P(InterpreterSignalTest, EditorSurvivesWithItsDrawing) {
   if (c.toGroup) killpg(pid, c.sig);
   else kill(pid, c.sig);
   WriteFileBytes(f.marks + "/go", "");
-  int status = WaitStatus(pid, 20);
+  int status = WaitForExit(pid, 20);
   std::string err = ReadFileBytes(f.marks + "/stderr");
   EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << Describe(status) << "\n" << err;
   EXPECT_EQ(ReadFileBytes(f.work + "/k.plt"), NormalSave(Drawing));
@@ -394,7 +339,7 @@ TEST(Interpreter, StartsWithDefaultSignals) {
     how.ignored = ignored;
     pid_t pid = StartZerik(f, Start + Drawing + MenuClick(4) + WriteCommand("k.plt") + ExitCommand(), how);
     ASSERT_GT(pid, 0);
-    int status = WaitStatus(pid, 20);
+    int status = WaitForExit(pid, 20);
     std::string err = ReadFileBytes(f.marks + "/stderr");
     EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << Describe(status) << "\n" << err;
     std::string masks = ReadFileBytes(f.marks + "/masks.txt");
@@ -446,7 +391,7 @@ TEST_P(LostOutputTest, SessionEndsNormallyWithTheFileComplete) {
     EXPECT_TRUE(WaitForInterpreter(f, pid));
     WriteFileBytes(f.marks + "/go", "");
   }
-  int status = WaitStatus(pid, 20);
+  int status = WaitForExit(pid, 20);
   std::string err = ReadFileBytes(f.marks + "/stderr");
   EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << Describe(status) << "\n" << err;
   EXPECT_EQ(ReadFileBytes(f.marks + "/started"), "run\nrun\n");
@@ -477,13 +422,9 @@ class WindowTestBase : public XvfbTest {
   // Takes screenshots until the graphics frame shows, for up to 10 s.
   bool WaitForGraphics() {
     Shot shot;
-    for (int i = 0; i < 50; ++i) {
-      if (Screenshot(&shot) && shot.White(99, 100) && shot.White(0, 240) && shot.White(639, 240) &&
-          shot.White(320, 0) && shot.White(320, 479))
-        return true;
-      usleep(200000);
-    }
-    return false;
+    return WaitForShot(&shot, [](const Shot& s) {
+      return s.White(99, 100) && s.White(0, 240) && s.White(639, 240) && s.White(320, 0) && s.White(320, 479);
+    });
   }
 
   static int StatusLineLit(const Shot& shot) {
@@ -512,11 +453,7 @@ TEST_P(WindowEndTest, DrawingIsRescuedFromTheWindow) {
   // The coordinate readout comes after the segment is stored: once it shows, the drawing is changed.
   ASSERT_EQ(Tool({"xdotool", "mousemove", "--window", window, "50", "120", "click", "1"}), 0);
   ASSERT_EQ(Tool({"xdotool", "mousemove", "--window", window, "400", "350"}), 0);
-  bool readout = false;
-  for (int i = 0; i < 50 && !readout; ++i) {
-    readout = Screenshot(&shot) && StatusLineLit(shot) > 0;
-    if (!readout) usleep(200000);
-  }
+  bool readout = WaitForShot(&shot, [](const Shot& s) { return StatusLineLit(s) > 0; });
   ASSERT_TRUE(readout) << "the coordinate readout did not show" << Log();
   pid_t pid = zerik;
   if (c.end == ServerGone) Stop(&xvfb, SIGKILL);
@@ -525,8 +462,8 @@ TEST_P(WindowEndTest, DrawingIsRescuedFromTheWindow) {
   std::string path = dir + "/" + RescueName(pid);
   std::string saved = ReadFileBytes(path);
   // One segment from about (300, 200) to (500, 300) on the screen, in drawing units.
-  ASSERT_EQ(saved.compare(0, H.size(), H), 0) << saved;
-  std::string record = saved.substr(H.size());
+  ASSERT_EQ(saved.compare(0, VgaHeader.size(), VgaHeader), 0) << saved;
+  std::string record = saved.substr(VgaHeader.size());
   int x1 = 0, y1 = 0, x2 = 0, y2 = 0;
   ASSERT_EQ(sscanf(record.c_str(), "LT;PU;PA%d,%d;PD;PA%d,%d;\r\n", &x1, &y1, &x2, &y2), 4) << record;
   EXPECT_EQ(record, "LT;PU;PA" + std::to_string(x1) + "," + std::to_string(y1) + ";PD;PA" +
@@ -552,28 +489,16 @@ class WindowOutputTest : public WindowTestBase {};
 
 // A file the program opens must not become its standard output: the display connection did.
 TEST_F(WindowOutputTest, ClosedStandardOutputLeavesTheDisplayAlone) {
-  zerik = Spawn(dir, {"/bin/sh", "-c", "exec \"$0\" >&-", ZERIK_BINARY},
-                {"DISPLAY=" + Display(), "ZERIK_ADAPTER=vga", "SDL_VIDEODRIVER=", "ZERIK_MOUSE="},
-                dir + "/zerik.out", dir + "/zerik.err");
-  ASSERT_GT(zerik, 0);
-  for (int i = 0; i < 200 && window.empty(); ++i) {
-    ASSERT_TRUE(Alive(zerik)) << "the program ended instead of opening its window" << Log();
-    std::string out;
-    Tool({"xdotool", "search", "--onlyvisible", "--name", "^ZERIK$"}, &out);
-    window = out.substr(0, out.find('\n'));
-    if (window.empty()) usleep(100000);
-  }
-  ASSERT_FALSE(window.empty()) << "no window named ZERIK appeared within 20 s" << Log();
+  ASSERT_NO_FATAL_FAILURE(StartZerik("vga", {"/bin/sh", "-c", "exec \"$0\" >&-", ZERIK_BINARY}));
   // The help text shows in the top rows of the text screen.
   Shot shot;
   int helpLit = 0;
-  for (int i = 0; i < 50 && helpLit < 200; ++i) {
+  WaitForShot(&shot, [&](const Shot& s) {
     helpLit = 0;
-    if (Screenshot(&shot))
-      for (int y = 0; y < 19; ++y)
-        for (int x = 0; x < 480; ++x) helpLit += shot.White(x, y);
-    if (helpLit < 200) usleep(200000);
-  }
+    for (int y = 0; y < 19; ++y)
+      for (int x = 0; x < 480; ++x) helpLit += s.White(x, y);
+    return helpLit >= 200;
+  });
   ASSERT_GE(helpLit, 200) << "no help text in the window" << Log();
   ASSERT_NO_FATAL_FAILURE(Key("space"));
   EXPECT_TRUE(WaitForGraphics()) << "the graphics screen did not show" << Log();

@@ -6,20 +6,9 @@
 
 namespace {
 
-const std::string Start = "key Enter\n";
-
-int PixelX(int u) { return u * 639 / 2000; }
-int PixelY(int u) { return 479 - u * 479 / 1499; }
-
-Image Shot(const RunResult& r, const std::string& name) {
-  Image image;
-  EXPECT_TRUE(ReadPng(r.dir + "/" + name, &image)) << name << "\n" << r.err;
-  return image;
-}
-
 // Clicks the anchor, types the keys, then moves the cursor out of the way and takes a shot.
 std::string PlaceText(int x, int y, const std::string& keys, const std::string& shot) {
-  return MenuClick(5) + ClickAt(x, y) + keys + "mouse 1500 1200\nshot " + shot + "\n";
+  return TextCommand(x, y, keys) + ShotAt(shot, 1500, 1200);
 }
 
 TEST(Text, TypedTextIsStoredAtTheAnchorAndRedrawnInPlace) {
@@ -32,8 +21,8 @@ TEST(Text, TypedTextIsStoredAtTheAnchorAndRedrawnInPlace) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
-    RunResult r = RunZerik(Start + PlaceText(c.x, c.y, "type " + c.typed + "\nkey Enter\n", "typed.png") +
-                           MenuClick(9) + "mouse 1500 1200\nshot redrawn.png\n" + SaveAndExit());
+    RunResult r = RunZerik(Start + PlaceText(c.x, c.y, Typed(c.typed), "typed.png") +
+                           MenuClick(9) + ShotAt("redrawn.png", 1500, 1200) + SaveAndExit());
     EXPECT_EQ(r.status, 0) << r.err;
     SavedDrawing d = SavedIn(r);
     ASSERT_TRUE(d.ok);
@@ -43,11 +32,11 @@ TEST(Text, TypedTextIsStoredAtTheAnchorAndRedrawnInPlace) {
     EXPECT_EQ(d.texts[0].y, c.y);
     std::string bytes = Cp866(c.typed);
     EXPECT_EQ(d.texts[0].text, bytes);
-    Image typed = Shot(r, "typed.png"), redrawn = Shot(r, "redrawn.png");
+    Image typed = ShotOf(r, "typed.png"), redrawn = ShotOf(r, "redrawn.png");
     int px = PixelX(c.x), py = PixelY(c.y);
     EXPECT_TRUE(TextAt(typed, px, py, bytes)) << "echoed at the anchor";
     EXPECT_TRUE(TextAt(redrawn, px, py, bytes)) << "redrawn at the anchor";
-    EXPECT_EQ(typed.CountSet(1, 465, 638, 478), 0) << "the status line is cleared";
+    EXPECT_TRUE(StatusEmpty(typed)) << "the status line is cleared";
   }
 }
 
@@ -55,18 +44,16 @@ TEST(Text, TypedTextIsStoredAtTheAnchorAndRedrawnInPlace) {
 // later text on the next reading. The keys do nothing while a text is typed.
 TEST(Text, LabelAndDataEndBytesAreNotTaken) {
   RunResult r = RunZerik(Start + PlaceText(800, 900, "bytes 61 1A 62 03 63\nkey Enter\n", "typed.png") +
-                         PlaceText(800, 600, "type zz\nkey Enter\n", "second.png") + SaveAndExit());
+                         PlaceText(800, 600, Typed("zz"), "second.png") + SaveAndExit());
   EXPECT_EQ(r.status, 0) << r.err;
   SavedDrawing d = SavedIn(r);
   ASSERT_TRUE(d.ok);
   ASSERT_EQ(d.texts.size(), 2u);
   EXPECT_EQ(d.texts[0].text, "abc");
   EXPECT_EQ(d.texts[1].text, "zz");
-  EXPECT_TRUE(TextAt(Shot(r, "typed.png"), PixelX(800), PixelY(900), "abc")) << "no cell for the refused keys";
+  EXPECT_TRUE(TextAt(ShotOf(r, "typed.png"), PixelX(800), PixelY(900), "abc")) << "no cell for the refused keys";
   // Read back, the file gives both texts again.
-  std::string dir = MakeTempDir();
-  WriteFileBytes(dir + "/in.plt", ReadFileBytes(r.dir + "/out.plt"));
-  RunResult again = RunZerik(Start + MenuClick(0) + "type in.plt\nkey Enter\n" + SaveAndExit(), {}, dir);
+  RunResult again = RunWithDrawing(ReadFileBytes(r.dir + "/out.plt"), Start + ReadDrawing() + SaveAndExit());
   EXPECT_EQ(again.status, 0) << again.err;
   EXPECT_EQ(SavedIn(again).texts.size(), 2u);
 }
@@ -75,10 +62,10 @@ TEST(Text, StatusLineAsksForTheAnchorThenForTheText) {
   RunResult r = RunZerik(Start + MenuClick(5) + "shot waiting.png\n" + ClickAt(800, 900) + "type ab\nshot typing.png\n" +
                          "key Enter\n" + SaveAndExit());
   EXPECT_EQ(r.status, 0) << r.err;
-  EXPECT_TRUE(TextAt(Shot(r, "waiting.png"), 2, 474,
+  EXPECT_TRUE(StatusHas(ShotOf(r, "waiting.png"),
                      Cp866(" Поместите курсор в точку начала текста и нажмите кнопку")));
-  Image typing = Shot(r, "typing.png");
-  EXPECT_TRUE(TextAt(typing, 2, 474, Cp866(" Вводите текст, заканчивая нажатием на клавишу 'Enter'")));
+  Image typing = ShotOf(r, "typing.png");
+  EXPECT_TRUE(StatusHas(typing, Cp866(" Вводите текст, заканчивая нажатием на клавишу 'Enter'")));
   // The marker is lifted: the first cell holds exactly its glyph, nothing of the outline is left.
   EXPECT_TRUE(TextAt(typing, PixelX(800), PixelY(900), "a"));
   int px = PixelX(800), py = PixelY(900);
@@ -87,15 +74,15 @@ TEST(Text, StatusLineAsksForTheAnchorThenForTheText) {
 
 TEST(Text, EscStoresNothingAndLeavesTheCharactersUntilTheRedraw) {
   RunResult r = RunZerik(Start + PlaceText(800, 900, "type xyz\nkey Esc\n", "escaped.png") + MenuClick(9) +
-                         "mouse 1500 1200\nshot redrawn.png\n" + MenuClick(3));
+                         ShotAt("redrawn.png", 1500, 1200) + MenuClick(3));
   EXPECT_EQ(r.status, 0) << "nothing was stored, so nothing is offered for saving\n" << r.err;
   int px = PixelX(800), py = PixelY(900);
-  EXPECT_TRUE(TextAt(Shot(r, "escaped.png"), px, py, "xyz"));
-  EXPECT_EQ(Shot(r, "redrawn.png").CountSet(px, py - 8, px + 24, py), 0);
+  EXPECT_TRUE(TextAt(ShotOf(r, "escaped.png"), px, py, "xyz"));
+  EXPECT_EQ(ShotOf(r, "redrawn.png").CountSet(px, py - 8, px + 24, py), 0);
 }
 
 TEST(Text, EnterOnAnEmptyTextStoresNothing) {
-  RunResult r = RunZerik(Start + MenuClick(5) + ClickAt(800, 900) + "key Enter\n" + Drag(800, 300, 900, 350) +
+  RunResult r = RunZerik(Start + TextCommand(800, 900, "key Enter\n") + Drag(800, 300, 900, 350) +
                          SaveAndExit());
   EXPECT_EQ(r.status, 0) << r.err;
   SavedDrawing d = SavedIn(r);
@@ -113,17 +100,15 @@ TEST(Text, InputNearTheRightEdgeEndsByItselfWhenTheRowIsFull) {
   ASSERT_TRUE(d.ok);
   ASSERT_EQ(d.texts.size(), 1u);
   EXPECT_EQ(d.texts[0].text, "abc");
-  Image s = Shot(r, "full.png");
+  Image s = ShotOf(r, "full.png");
   EXPECT_TRUE(TextAt(s, 608, PixelY(900), "abc"));
   EXPECT_EQ(s.CountSet(632, PixelY(900) - 8, 638, PixelY(900)), 0) << "no fourth character";
 }
 
 TEST(Text, ClickAtTheLastColumnsEndsTheInputAtOnce) {
   // The cursor's right limit maps to pixel 634, beyond 639 - 10: nothing can be typed.
-  RunResult r = RunZerik(Start + MenuClick(5) + ClickAt(1987, 900) + "type abc\nkey Enter\n" +
-                         Drag(800, 300, 900, 350) + SaveAndExit());
-  EXPECT_EQ(r.status, 0) << r.err;
-  SavedDrawing d = SavedIn(r);
+  SavedDrawing d = DrawingAfter(TextCommand(1987, 900, Typed("abc")) +
+                                  Drag(800, 300, 900, 350));
   ASSERT_TRUE(d.ok);
   EXPECT_TRUE(d.texts.empty());
   EXPECT_EQ(d.segments.size(), 1u) << "the command had ended: the drag was a line";
@@ -131,15 +116,11 @@ TEST(Text, ClickAtTheLastColumnsEndsTheInputAtOnce) {
 
 TEST(Text, KeysWhileTheClickIsAwaitedOnlyMoveTheCursor) {
   // Esc and letters do nothing; two Ups and a Right move the anchor to (801, 902).
-  RunResult r = RunZerik(Start + MenuClick(5) + "mouse 800 900\nkey Esc\nkey q\nkey Up\nkey Up\nkey Right\n"
-                         "press\nrelease\ntype ok\nkey Enter\n" + SaveAndExit());
-  EXPECT_EQ(r.status, 0) << r.err;
-  SavedDrawing d = SavedIn(r);
+  SavedDrawing d = DrawingAfter(MenuClick(5) + "mouse 800 900\nkey Esc\nkey q\nkey Up\nkey Up\nkey Right\n"
+                                  "press\nrelease\ntype ok\nkey Enter\n");
   ASSERT_TRUE(d.ok);
   ASSERT_EQ(d.texts.size(), 1u);
-  EXPECT_EQ(d.texts[0].x, 801);
-  EXPECT_EQ(d.texts[0].y, 902);
-  EXPECT_EQ(d.texts[0].text, "ok");
+  EXPECT_EQ(d.texts[0], (SavedText{801, 902, "ok"}));
 }
 
 TEST(Text, BackspaceClearsTheCellAndTheStoredTextIsWhatRemains) {
@@ -150,7 +131,7 @@ TEST(Text, BackspaceClearsTheCellAndTheStoredTextIsWhatRemains) {
   ASSERT_TRUE(d.ok);
   ASSERT_EQ(d.texts.size(), 1u);
   EXPECT_EQ(d.texts[0].text, "ac");
-  EXPECT_TRUE(TextAt(Shot(r, "s.png"), PixelX(800), PixelY(900), "ac"));
+  EXPECT_TRUE(TextAt(ShotOf(r, "s.png"), PixelX(800), PixelY(900), "ac"));
 }
 
 }  // namespace

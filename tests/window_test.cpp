@@ -37,11 +37,7 @@ class WindowTest : public XvfbTest {
  protected:
   // Takes screenshots until the graphics frame shows where the map says, for up to 10 s.
   bool WaitForFrame(const ScreenMap& map, Shot* shot) {
-    for (int i = 0; i < 50; ++i) {
-      if (Screenshot(shot) && FrameShown(*shot, map)) return true;
-      usleep(200000);
-    }
-    return false;
+    return WaitForShot(shot, [&](const Shot& s) { return FrameShown(s, map); });
   }
 
   static bool FrameShown(const Shot& shot, const ScreenMap& m) {
@@ -89,18 +85,15 @@ class NoDisplayTest : public ::testing::TestWithParam<NoDisplayCase> {};
 // A window nobody can see is a failed start, not a program waiting at an invisible help screen.
 TEST_P(NoDisplayTest, StartWithoutDisplayFailsWithReason) {
   std::string dir = MakeTempDir();
-  pid_t pid = Spawn(
-      dir, {ZERIK_BINARY},
-      {"DISPLAY=", "WAYLAND_DISPLAY=", std::string("SDL_VIDEODRIVER=") + GetParam().videoDriver},
-      dir + "/zerik.out", dir + "/zerik.err");
+  SpawnOptions how;
+  how.dir = dir;
+  how.env = {"DISPLAY=", "WAYLAND_DISPLAY=", std::string("SDL_VIDEODRIVER=") + GetParam().videoDriver};
+  how.out = dir + "/zerik.out";
+  how.err = dir + "/zerik.err";
+  pid_t pid = SpawnProgram({ZERIK_BINARY}, how);
   ASSERT_GT(pid, 0);
-  int status = 0;
-  bool ended = false;
-  for (int i = 0; i < 1000 && !ended; ++i) {
-    ended = waitpid(pid, &status, WNOHANG) == pid;
-    if (!ended) usleep(10000);
-  }
-  if (!ended) Stop(&pid, SIGKILL);
+  int status = WaitForExit(pid, 10);
+  bool ended = status != -1;
   std::string err = ReadFileBytes(dir + "/zerik.err");
   RemoveTree(dir);
   ASSERT_TRUE(ended) << "the program still ran after 10 s without a display";
@@ -129,21 +122,19 @@ TEST_F(WindowTest, HelpScreenShowsInTheWindow) {
   const ScreenMap text = {{0, 0, 640, 480}, 640, 400};
   Shot shot;
   int firstRow = 0, emptyRow = 0, rightOfText = 0;
-  for (int i = 0; i < 50; ++i) {
-    ASSERT_TRUE(Screenshot(&shot));
-    ASSERT_EQ(shot.width, 640);
-    ASSERT_EQ(shot.height, 480);
+  WaitForShot(&shot, [&](const Shot& s) {
     firstRow = emptyRow = rightOfText = 0;
     for (int y = 0; y < 400; ++y)
       for (int x = 0; x < 640; ++x) {
-        if (!text.White(shot, x, y)) continue;
+        if (!text.White(s, x, y)) continue;
         if (y < 16) ++firstRow;
         if (y >= 64 && y < 80) ++emptyRow;              // row 5 of the help text is blank
         if (y < 20 * 16 && x >= 59 * 8) ++rightOfText;  // the lines are 59 columns wide
       }
-    if (firstRow > 200) break;
-    usleep(200000);
-  }
+    return firstRow > 200;
+  });
+  ASSERT_EQ(shot.width, 640);
+  ASSERT_EQ(shot.height, 480);
   EXPECT_GT(firstRow, 200) << "no text in the top row of the window";
   EXPECT_EQ(emptyRow, 0);
   EXPECT_EQ(rightOfText, 0);
@@ -223,12 +214,7 @@ TEST_F(WindowTest, DragInLetterboxedWindowDrawsLineUnderPointer) {
         if (map.White(shot, sx + dx, sy + dy)) return true;
     return false;
   };
-  bool drawn = false;
-  for (int i = 0; i < 50 && !drawn; ++i) {
-    ASSERT_TRUE(Screenshot(&shot));
-    drawn = near(350, 225) && near(400, 250) && near(450, 275);
-    if (!drawn) usleep(200000);
-  }
+  bool drawn = WaitForShot(&shot, [&](const Shot&) { return near(350, 225) && near(400, 250) && near(450, 275); });
   EXPECT_TRUE(drawn) << "no line between screen pixels (300, 200) and (500, 300)" << Log();
   // Off the line, in the same part of the screen, nothing is drawn.
   int off = 0;
@@ -266,13 +252,12 @@ TEST_F(WindowTest, TypedCyrillicTextShowsAsItsGlyphs) {
     }
     return true;
   };
-  bool found = false;
-  for (int i = 0; i < 50 && !found; ++i) {
-    ASSERT_TRUE(Screenshot(&shot));
-    for (int ay = 196; ay <= 204 && !found; ++ay)
-      for (int ax = 296; ax <= 304 && !found; ++ax) found = matchesAt(ax, ay);
-    if (!found) usleep(200000);
-  }
+  bool found = WaitForShot(&shot, [&](const Shot&) {
+    for (int ay = 196; ay <= 204; ++ay)
+      for (int ax = 296; ax <= 304; ++ax)
+        if (matchesAt(ax, ay)) return true;
+    return false;
+  });
   EXPECT_TRUE(found) << "the glyphs of \"жук9a\" are not near (300, 200)" << Log();
 }
 
@@ -337,12 +322,7 @@ TEST_F(WindowTest, KeyAfterADragDrawsNoSecondLine) {
         if (VgaAtOne.White(shot, sx, sy + dy)) return true;
       return false;
     };
-    bool second = false;
-    for (int i = 0; i < 50 && !second; ++i) {
-      ASSERT_TRUE(Screenshot(&shot));
-      second = near(480, 400) && near(520, 400);
-      if (!second) usleep(200000);
-    }
+    bool second = WaitForShot(&shot, [&](const Shot&) { return near(480, 400) && near(520, 400); });
     ASSERT_TRUE(second) << "the second drag did not show" << Log();
     EXPECT_TRUE(near(250, 150)) << "the first drag is a line";
     // A line from the first drag's end (300, 150) to (300, 350) would cross rows 200 to 300.

@@ -1,8 +1,6 @@
 // Xvfb, the program in its window and xwd screenshots, for the window tests.
 #include "tests/xvfb_support.h"
 
-#include <dirent.h>
-#include <fcntl.h>
 #include <signal.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
@@ -13,7 +11,6 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <ctime>
 #include <sstream>
 
 #include "tests/support.h"
@@ -90,36 +87,6 @@ bool ParseXwd(const std::string& data, Shot* shot, std::string* why) {
   return true;
 }
 
-bool Alive(pid_t pid) {
-  if (pid <= 0) return false;
-  siginfo_t info;
-  memset(&info, 0, sizeof info);
-  return waitid(P_PID, static_cast<id_t>(pid), &info, WEXITED | WNOHANG | WNOWAIT) == 0 &&
-         info.si_pid == 0;
-}
-
-void Stop(pid_t* pid, int sig) {
-  if (*pid <= 0) return;
-  kill(*pid, sig);
-  for (int i = 0; i < 200 && waitpid(*pid, nullptr, WNOHANG) == 0; ++i) usleep(10000);
-  if (waitpid(*pid, nullptr, WNOHANG) == 0) {
-    kill(*pid, SIGKILL);
-    waitpid(*pid, nullptr, 0);
-  }
-  *pid = -1;
-}
-
-void RemoveTree(const std::string& dir) {
-  DIR* d = opendir(dir.c_str());
-  if (!d) return;
-  while (dirent* e = readdir(d)) {
-    std::string name = e->d_name;
-    if (name != "." && name != "..") unlink((dir + "/" + name).c_str());
-  }
-  closedir(d);
-  rmdir(dir.c_str());
-}
-
 static bool CanConnect(int display) {
   int fd = socket(AF_UNIX, SOCK_STREAM, 0);
   if (fd < 0) return false;
@@ -138,32 +105,15 @@ static long LockOwner(int display) {
   return text.empty() ? -1 : strtol(text.c_str(), nullptr, 10);
 }
 
-pid_t Spawn(const std::string& dir, const std::vector<std::string>& args,
-            const std::vector<std::string>& env, const std::string& out, const std::string& err) {
-  pid_t pid = fork();
-  if (pid == 0) {
-    if (chdir(dir.c_str()) != 0) _exit(127);
-    int in = open("/dev/null", O_RDONLY);
-    int o = open(out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    int e = open(err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    dup2(in, 0);
-    dup2(o, 1);
-    dup2(e, 2);
-    for (const std::string& kv : env) {
-      size_t eq = kv.find('=');
-      std::string name = kv.substr(0, eq), value = kv.substr(eq + 1);
-      if (value.empty())
-        unsetenv(name.c_str());
-      else
-        setenv(name.c_str(), value.c_str(), 1);
-    }
-    std::vector<char*> argv;
-    for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
-    argv.push_back(nullptr);
-    execvp(argv[0], argv.data());
-    _exit(127);
-  }
-  return pid;
+// A program on the virtual display, started in the test's directory with its output in files.
+static pid_t SpawnIn(const std::string& dir, const std::vector<std::string>& args,
+                     const std::vector<std::string>& env, const std::string& out, const std::string& err) {
+  SpawnOptions how;
+  how.dir = dir;
+  how.env = env;
+  how.out = out;
+  how.err = err;
+  return SpawnProgram(args, how);
 }
 
 void XvfbTest::SetUp() {
@@ -183,7 +133,7 @@ bool XvfbTest::StartXvfb(std::string* why) {
     std::string socketPath = "/tmp/.X11-unix/X" + std::to_string(n);
     std::string lockPath = "/tmp/.X" + std::to_string(n) + "-lock";
     if (FileExists(socketPath) || FileExists(lockPath)) continue;
-    xvfb = Spawn(
+    xvfb = SpawnIn(
         dir,
         {"Xvfb", ":" + std::to_string(n), "-screen", "0", screen, "-nolisten", "tcp", "-noreset"},
         {}, dir + "/xvfb.out", dir + "/xvfb.err");
@@ -222,18 +172,9 @@ bool XvfbTest::StartXvfb(std::string* why) {
 
 int XvfbTest::Tool(const std::vector<std::string>& args, std::string* out, int timeoutSeconds) {
   std::string outPath = dir + "/tool.out", errPath = dir + "/tool.err";
-  pid_t pid = Spawn(dir, args, {"DISPLAY=" + Display()}, outPath, errPath);
-  int status = 0;
-  time_t start = time(nullptr);
-  for (;;) {
-    if (waitpid(pid, &status, WNOHANG) == pid) break;
-    if (time(nullptr) - start > timeoutSeconds) {
-      kill(pid, SIGKILL);
-      waitpid(pid, &status, 0);
-      return -1;
-    }
-    usleep(5000);
-  }
+  pid_t pid = SpawnIn(dir, args, {"DISPLAY=" + Display()}, outPath, errPath);
+  int status = WaitForExit(pid, timeoutSeconds);
+  if (status == -1) return -1;
   if (out) *out = ReadFileBytes(outPath);
   return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
 }
@@ -243,9 +184,9 @@ std::string XvfbTest::Log() const {
          "\n--- zerik stderr ---\n" + ReadFileBytes(dir + "/zerik.err");
 }
 
-void XvfbTest::StartZerik(const std::string& adapter) {
-  zerik = Spawn(
-      dir, {ZERIK_BINARY},
+void XvfbTest::StartZerik(const std::string& adapter, const std::vector<std::string>& command) {
+  zerik = SpawnIn(
+      dir, command,
       {"DISPLAY=" + Display(), "ZERIK_ADAPTER=" + adapter, "SDL_VIDEODRIVER=", "ZERIK_MOUSE="},
       dir + "/zerik.out", dir + "/zerik.err");
   ASSERT_GT(zerik, 0);
@@ -279,6 +220,14 @@ bool XvfbTest::Screenshot(Shot* shot) {
   bool ok = ParseXwd(ReadFileBytes(path), shot, &why);
   EXPECT_TRUE(ok) << why;
   return ok;
+}
+
+bool XvfbTest::WaitForShot(Shot* shot, const std::function<bool(const Shot&)>& shown) {
+  for (int i = 0; i < 50; ++i) {
+    if (Screenshot(shot) && shown(*shot)) return true;
+    usleep(200000);
+  }
+  return false;
 }
 
 void XvfbTest::Key(const std::string& keys) {

@@ -6,8 +6,11 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
+
+#include "tests/support.h"
 
 // A screenshot as 8-bit grey, from an XWD file.
 struct Shot {
@@ -21,16 +24,6 @@ struct Shot {
 
 // XWD (ZPixmap, 24 or 32 bits a pixel) to grey; false with the reason.
 bool ParseXwd(const std::string& data, Shot* shot, std::string* why);
-
-// True while the child runs; leaves an ended child unreaped, so its status can still be collected.
-bool Alive(pid_t pid);
-// Sends sig, waits up to 2 s, then kills; *pid becomes -1.
-void Stop(pid_t* pid, int sig);
-// Removes a directory and the plain files in it.
-void RemoveTree(const std::string& dir);
-// Starts a program in dir with the environment changes ("NAME=" unsets), output to files.
-pid_t Spawn(const std::string& dir, const std::vector<std::string>& args,
-            const std::vector<std::string>& env, const std::string& out, const std::string& err);
 
 // A fresh temporary directory and an Xvfb of its own for each test; TearDown ends both.
 class XvfbTest : public ::testing::Test {
@@ -50,9 +43,13 @@ class XvfbTest : public ::testing::Test {
   int Tool(const std::vector<std::string>& args, std::string* out = nullptr,
            int timeoutSeconds = 20);
   std::string Log() const;  // the program's standard output and error so far
-  // Starts the program on the virtual display, finds its window and moves it to the corner.
-  void StartZerik(const std::string& adapter = "vga");
+  // Starts the program (or a command that runs it) on the virtual display, finds its window
+  // and moves it to the corner.
+  void StartZerik(const std::string& adapter = "vga",
+                  const std::vector<std::string>& command = {ZERIK_BINARY});
   bool Screenshot(Shot* shot);
+  // Takes screenshots into *shot until shown holds for one, for up to 10 s; false when none did.
+  bool WaitForShot(Shot* shot, const std::function<bool(const Shot&)>& shown);
   void Key(const std::string& keys);
   // Exit status of the program within the time, or -1 while it still runs.
   int WaitExit(int seconds);
