@@ -125,6 +125,14 @@ void XvfbTest::SetUp() {
 void XvfbTest::TearDown() {
   Stop(&zerik, SIGKILL);
   Stop(&xvfb, SIGTERM);
+  // A server that was killed leaves its lock and socket behind, and the number would stay taken.
+  if (display >= 0) {
+    pid_t owner = LockOwner(display);
+    if (owner <= 0 || kill(owner, 0) != 0) {
+      unlink(("/tmp/.X" + std::to_string(display) + "-lock").c_str());
+      unlink(("/tmp/.X11-unix/X" + std::to_string(display)).c_str());
+    }
+  }
   RemoveTree(dir);
 }
 
