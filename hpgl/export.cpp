@@ -71,19 +71,6 @@ static double PageY(double y) { return BoxTop + MarginUnits - y; }
 // The glyphs stand on a baseline one eighth of the cell above its bottom, as on the screen.
 static double BaselineY(int16_t y) { return PageY(y + CellHeight / 8); }
 
-static void AppendUtf8(std::string* out, uint32_t cp) {
-  if (cp < 0x80) {
-    out->push_back(static_cast<char>(cp));
-  } else if (cp < 0x800) {
-    out->push_back(static_cast<char>(0xC0 | (cp >> 6)));
-    out->push_back(static_cast<char>(0x80 | (cp & 0x3F)));
-  } else {
-    out->push_back(static_cast<char>(0xE0 | (cp >> 12)));
-    out->push_back(static_cast<char>(0x80 | ((cp >> 6) & 0x3F)));
-    out->push_back(static_cast<char>(0x80 | (cp & 0x3F)));
-  }
-}
-
 // Each byte as the character the screen shows for it, control bytes included.
 static std::string ScreenCharacter(unsigned char c) {
   std::string out;

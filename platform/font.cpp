@@ -207,7 +207,7 @@ int UnicodeToCp866(uint32_t cp) {
   return -1;
 }
 
-static void AppendUtf8(std::string* out, uint32_t cp) {
+void AppendUtf8(std::string* out, uint32_t cp) {
   if (cp < 0x80) {
     out->push_back(static_cast<char>(cp));
   } else if (cp < 0x800) {

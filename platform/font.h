@@ -11,4 +11,5 @@ const uint8_t* Glyph16(uint8_t cp866);  // 16 rows
 uint16_t Cp866ToUnicode(uint8_t c);     // 01h..1Fh and 7Fh as the graphic characters their glyphs show
 int UnicodeToCp866(uint32_t cp);        // -1 when the character is not in code page 866
 std::string Cp866ToUtf8(const char* text);  // control bytes 01h..1Fh stay control characters
+void AppendUtf8(std::string* out, uint32_t cp);  // one character of the basic plane as UTF-8
 std::string Utf8ToCp866(const std::string& text);  // characters outside code page 866 are dropped
