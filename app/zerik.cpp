@@ -134,9 +134,12 @@ void StartEditor() {
 
 void ZerikMain() {
   SetRescueHandler(RescueDrawing);
-  ShowHelpScreen();
+  WatchModifiedFlag(&Modified);
+  // A drawing named on the command line is opened at once, as the menu command reads it.
+  if (!StartDrawing) ShowHelpScreen();
   StartEditor();
   Redraw(CursorX, CursorY);
+  if (StartDrawing) ReadHpglPath(StartDrawing);
   SetCloseHandler(CloseWindowCommand);
   int16_t buttons = 0;
   for (;;) {

@@ -8,6 +8,7 @@
 #include "model/tables.h"
 #include "platform/cp866.h"
 #include "platform/dos.h"
+#include "platform/platform.h"
 #include "ui/status.h"
 
 static void WaitForEsc(const char* message) {
@@ -57,5 +58,6 @@ int WriteHpglFile() {
     return 0;
   }
   Modified = 0;
+  SetDrawingName(name);
   return 1;
 }

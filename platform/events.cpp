@@ -4,6 +4,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <deque>
+#include <vector>
 
 #include "platform/backend.h"
 #include "platform/dos.h"
@@ -193,14 +194,16 @@ static void ApplyNextEvent() {
     if (!ActiveBackend || !ActiveBackend->Pump()) ScriptUsedUp();
     if (Queue.empty()) return;
   }
-  InputEvent e = Queue.front();
+  std::vector<InputEvent> batch(1, Queue.front());
   Queue.pop_front();
-  ApplyEvent(e);
-  while (e.type == EventKey && !Queue.empty() && Queue.front().type == EventKey &&
-         Queue.front().batch == e.batch) {
-    ApplyEvent(Queue.front());
+  while (batch[0].type == EventKey && !Queue.empty() && Queue.front().type == EventKey &&
+         Queue.front().batch == batch[0].batch) {
+    batch.push_back(Queue.front());
     Queue.pop_front();
   }
+  // Recorded before it acts: a Ctrl-C among the events ends the program.
+  RecordInput(batch.data(), static_cast<int>(batch.size()));
+  for (const InputEvent& e : batch) ApplyEvent(e);
   FeedRing();
 }
 

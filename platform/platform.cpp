@@ -11,8 +11,10 @@
 #include "platform/backend.h"
 #include "platform/cp866.h"
 #include "platform/dos.h"
+#include "platform/exitstatus.h"
 #include "platform/font.h"
 #include "platform/platform.h"
+#include "platform/version.h"
 
 static volatile sig_atomic_t EndSignal = 0;  // SIGTERM or SIGHUP not yet acted on, 0 for none
 static RescueHandler OnRescue = nullptr;
@@ -72,22 +74,65 @@ static void KeepStandardStreamsOpen() {
   }
 }
 
-static void Usage() {
-  fprintf(stderr, "usage: zerik [--script FILE]\n");
-  exit(2);
+// The command line: options, then at most one drawing to read at start.
+static const char UsageText[] =
+    "usage: zerik [--script FILE | --record FILE] [DRAWING]\n"
+    "       zerik --help | --version\n"
+    "\n"
+    "  DRAWING        an HP-GL file read at start, as the menu command reads one\n"
+    "  --script FILE  run headless, the input taken from FILE\n"
+    "  --record FILE  run the window and write every input event to FILE as a script\n"
+    "  --help         print this text and exit\n"
+    "  --version      print the version number and exit\n"
+    "\n"
+    "environment: ZERIK_ADAPTER (vga, ega, cga, herc, svga), ZERIK_MOUSE=none,\n"
+    "  ZERIK_FONT_DIR, COMSPEC or SHELL (the command interpreter), DISPLAY\n"
+    "exit status: 0 after the exit command, 1 after a fatal error or Ctrl-C,\n"
+    "  2 for a bad command line or script, or a script used up\n";
+
+const char* StartDrawing = nullptr;
+
+[[noreturn]] static void Usage(FILE* to, int status) {
+  fputs(UsageText, to);
+  exit(status);
+}
+
+static const char* ParseCommandLine(int argc, char** argv, const char** record) {
+  const char* script = nullptr;
+  bool optionsEnd = false;
+  for (int i = 1; i < argc; ++i) {
+    const char* a = argv[i];
+    if (!optionsEnd && strcmp(a, "--help") == 0) Usage(stdout, ExitDone);
+    if (!optionsEnd && strcmp(a, "--version") == 0) {
+      printf("zerik %s\n", ZERIK_VERSION);
+      exit(ExitDone);
+    }
+    if (!optionsEnd && strcmp(a, "--") == 0) optionsEnd = true;
+    else if (!optionsEnd && strcmp(a, "--script") == 0 && i + 1 < argc && !script && !*record)
+      script = argv[++i];
+    else if (!optionsEnd && strcmp(a, "--record") == 0 && i + 1 < argc && !script && !*record)
+      *record = argv[++i];
+    else if ((optionsEnd || a[0] != '-' || a[1] == 0) && *a && !StartDrawing) StartDrawing = a;
+    else Usage(stderr, ExitScriptProblem);
+  }
+  return script;
 }
 
 void PlatformStart(int argc, char** argv) {
   KeepStandardStreamsOpen();
-  const char* script = nullptr;
-  for (int i = 1; i < argc; ++i) {
-    if (strcmp(argv[i], "--script") == 0 && i + 1 < argc && !script) script = argv[++i];
-    else Usage();
-  }
+  const char* record = nullptr;
+  const char* script = ParseCommandLine(argc, argv, &record);
   if (script) {
     std::string error;
     if (!LoadScriptFile(script, &error)) {
       fprintf(stderr, "zerik: %s: %s\n", script, error.c_str());
+      exit(2);
+    }
+  }
+  if (record) {
+    std::string error;
+    if (!StartRecording(record, &error)) {
+      fprintf(stderr, "zerik: %s: %s\n", record, error.c_str());
       exit(2);
     }
   }

@@ -1,9 +1,17 @@
 // Start-up of the platform layer and what the program may ask of the display.
 #pragma once
+#include <cstdint>
 
 // Chooses the backend from the command line (--script FILE or the window);
 // a bad command line or script ends with exit status 2.
 void PlatformStart(int argc, char** argv);
+extern const char* StartDrawing;       // the drawing named on the command line, null for none
+
+// The window title names the drawing: "ZERIK" until a file is read or written, then
+// "name — ZERIK", with a leading "*" while the drawing's modified flag is 1.
+void SetDrawingName(const char* cp866name);        // a name as typed in the program
+void SetDrawingNativeName(const char* name);       // a name as the file system spells it
+void WatchModifiedFlag(const int16_t* modified);  // read each time the window is shown
 
 // Called while the main loop waits for input with nothing pending, when the
 // window's close button was pressed; the program runs its exit command there.

@@ -53,15 +53,16 @@ static InputEvent MakeEvent(InputEventType type, int x = 0, int y = 0, uint16_t 
 static const char* const CtrlScanCodes = "\x1E\x30\x2E\x20\x12\x21\x22\x23\x17\x24\x25\x26\x32"
                                          "\x31\x18\x19\x10\x13\x1F\x14\x16\x2F\x11\x2D\x15\x2C";
 
+static const struct { const char* name; int word; } NamedKeys[] = {
+    {"Esc", 0x011B},  {"Enter", 0x1C0D}, {"Backspace", 0x0E08}, {"Tab", 0x0F09},
+    {"Space", 0x3920}, {"Left", 0x4B00},  {"Right", 0x4D00},     {"Up", 0x4800},
+    {"Down", 0x5000}, {"Home", 0x4700},  {"End", 0x4F00},       {"PgUp", 0x4900},
+    {"PgDn", 0x5100}, {"Ins", 0x5200},   {"Del", 0x5300},       {"F11", 0x8500},
+    {"F12", 0x8600}};
+
 // The BIOS key word for a key name, or -1.
 static int KeyWord(const std::string& name) {
-  static const struct { const char* name; int word; } table[] = {
-      {"Esc", 0x011B},  {"Enter", 0x1C0D}, {"Backspace", 0x0E08}, {"Tab", 0x0F09},
-      {"Space", 0x3920}, {"Left", 0x4B00},  {"Right", 0x4D00},     {"Up", 0x4800},
-      {"Down", 0x5000}, {"Home", 0x4700},  {"End", 0x4F00},       {"PgUp", 0x4900},
-      {"PgDn", 0x5100}, {"Ins", 0x5200},   {"Del", 0x5300},       {"F11", 0x8500},
-      {"F12", 0x8600}};
-  for (const auto& k : table)
+  for (const auto& k : NamedKeys)
     if (name == k.name) return k.word;
   if (name.size() >= 2 && name.size() <= 3 && name[0] == 'F') {
     int n;
@@ -74,6 +75,16 @@ static int KeyWord(const std::string& name) {
   std::string cp = Utf8ToCp866(name);
   if (cp.size() == 1 && static_cast<unsigned char>(cp[0]) >= 0x20) return static_cast<unsigned char>(cp[0]);
   return -1;
+}
+
+std::string ScriptKeyName(uint16_t word) {
+  for (const auto& k : NamedKeys)
+    if (k.word == word) return k.name;
+  int scan = word >> 8, ch = word & 0xFF;
+  if (ch == 0 && scan >= 0x3B && scan <= 0x44) return "F" + std::to_string(scan - 0x3B + 1);
+  if (ch >= 1 && ch <= 26 && scan == static_cast<unsigned char>(CtrlScanCodes[ch - 1]))
+    return std::string("Ctrl-") + static_cast<char>('A' + ch - 1);
+  return "";
 }
 
 static bool ParseLine(const std::string& raw, int number, std::string* error) {

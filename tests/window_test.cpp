@@ -152,7 +152,7 @@ TEST_F(WindowTest, HelpScreenShowsInTheWindow) {
 
 struct ScaleCase {
   const char* adapter;
-  int resizeWidth, resizeHeight;  // 0: the window as the program opened it
+  int resizeWidth, resizeHeight;  // 0: the 640 x 480 window StartZerik leaves
   ScreenMap map;
 };
 
@@ -202,7 +202,7 @@ INSTANTIATE_TEST_SUITE_P(
       const ScaleCase& c = param.param;
       return std::string(c.adapter) + "_" +
              (c.resizeWidth ? std::to_string(c.resizeWidth) + "x" + std::to_string(c.resizeHeight)
-                            : std::string("AsOpened"));
+                            : std::string("At640x480"));
     });
 
 TEST_F(WindowTest, DragInLetterboxedWindowDrawsLineUnderPointer) {

@@ -268,6 +268,9 @@ void XvfbTest::StartZerik(const std::string& adapter) {
     usleep(20000);
   }
   ASSERT_NE(geometry.find("Position: 0,0"), std::string::npos) << geometry;
+  if (!keepOpenedSize) {
+    ASSERT_EQ(Tool({"xdotool", "windowsize", "--sync", window, "640", "480"}), 0);
+  }
 }
 
 bool XvfbTest::Screenshot(Shot* shot) {

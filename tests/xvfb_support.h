@@ -40,6 +40,7 @@ class XvfbTest : public ::testing::Test {
   int display = -1;
   std::string window;                   // X window id of the program's window
   std::string screen = "1280x1024x24";  // size of the virtual screen, set before SetUp
+  bool keepOpenedSize = false;           // false: StartZerik makes the window 640 x 480
 
   void SetUp() override;
   void TearDown() override;
@@ -50,7 +51,8 @@ class XvfbTest : public ::testing::Test {
   int Tool(const std::vector<std::string>& args, std::string* out = nullptr,
            int timeoutSeconds = 20);
   std::string Log() const;  // the program's standard output and error so far
-  // Starts the program on the virtual display, finds its window and moves it to the corner.
+  // Starts the program on the virtual display, finds its window and moves it to the corner;
+  // the window is then made 640 x 480, where the tests' pixel maps expect it, unless kept.
   void StartZerik(const std::string& adapter = "vga");
   bool Screenshot(Shot* shot);
   void Key(const std::string& keys);
