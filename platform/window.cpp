@@ -13,6 +13,7 @@
 #include "platform/font.h"
 #include "platform/graph.h"
 #include "platform/platform.h"
+#include "platform/x11title.h"
 
 // SDL is loaded when the window opens, so the script mode never maps the display libraries.
 #define ZERIK_SDL_CALLS(F) F(CreateRenderer) F(CreateTexture) F(CreateWindow) F(DestroyRenderer) \
@@ -132,13 +133,16 @@ static bool EnsureTexture(int w, int h) {
 
 static std::string ShownTitle = "ZERIK";  // the title the window was last given
 
+static void ShowTitle(const std::string& title) {
+  Sdl.SetWindowTitle(Window, title.c_str());
+  StoreUtf8Title(Window, title);
+  ShownTitle = title;
+}
+
 static void WindowPresent() {
   if (!Renderer) return;
   std::string title = DrawingTitle();
-  if (title != ShownTitle) {
-    Sdl.SetWindowTitle(Window, title.c_str());
-    ShownTitle = title;
-  }
+  if (title != ShownTitle) ShowTitle(title);
   int w = 0, h = 0;
   RenderScreen(&ScreenPixels, &w, &h);
   Sdl.SetRenderDrawColor(Renderer, 0, 0, 0, 255);
@@ -366,13 +370,13 @@ static bool WindowOpen(std::string* error) {
   int fx = desk.w / pictureWidth, fy = desk.h / pictureHeight;
   int factor = fx < fy ? fx : fy;
   if (factor < 1) factor = 1;
-  ShownTitle = DrawingTitle();
-  Window = Sdl.CreateWindow(ShownTitle.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
+  Window = Sdl.CreateWindow("ZERIK", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
                             pictureWidth * factor, pictureHeight * factor,
                             SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI);
   if (!Window) return Fail(error, Sdl.GetError());
   // The program draws its own cursor marker, as the mouse driver's pointer was never shown.
   Sdl.ShowCursor(SDL_DISABLE);
+  ShowTitle(DrawingTitle());
   Renderer = Sdl.CreateRenderer(Window, -1, 0);
   if (!Renderer) Renderer = Sdl.CreateRenderer(Window, -1, SDL_RENDERER_SOFTWARE);
   if (!Renderer) return Fail(error, std::string("no renderer: ") + Sdl.GetError());
