@@ -4,7 +4,7 @@ ASAN_BUILD ?= build-asan
 JOBS ?= $(shell nproc)
 PREFIX ?= /usr/local
 
-.PHONY: setup build run check test asan-test bench clean install demo
+.PHONY: setup build run check test asan-test bench clean install demo screenshots
 
 setup:
 	@sh scripts/setup.sh
@@ -38,6 +38,11 @@ demo: build
 	cd $(BUILD) && ./zerik --script $(CURDIR)/demo/sketch.zs > /dev/null
 	mkdir -p docs
 	cp $(BUILD)/demo.png docs/demo.png
+
+# Makes docs/window.png from the real window on a virtual X server (Xvfb): the demo drawing
+# read at start, scaled twice, the readout on, Дуга asking.
+screenshots: demo
+	sh scripts/screenshots.sh $(BUILD)
 
 bench: setup
 	cmake -S . -B build-release -DCMAKE_BUILD_TYPE=Release

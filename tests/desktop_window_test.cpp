@@ -368,4 +368,87 @@ TEST_F(TerminalTest, WithoutATerminalEmulatorNothingRuns) {
   rmdir((dir + "/empty").c_str());
 }
 
+// A session in the window under --record, replayed headless from its record: the same drawing
+// file, the same screen pixel for pixel before the close button, the same end.
+TEST_F(DesktopTest, RecordedSessionReplaysToTheSameFileAndScreen) {
+  ASSERT_NO_FATAL_FAILURE(StartWith({"--record", "session.zs"}));
+  ASSERT_NO_FATAL_FAILURE(MoveToCorner());
+  ASSERT_EQ(Tool({"xdotool", "windowsize", "--sync", window, "640", "480"}), 0);
+  ASSERT_NO_FATAL_FAILURE(WaitForHelpText());
+  ASSERT_NO_FATAL_FAILURE(Key("space"));
+  const ScreenMap atOne = {0, 0, 640, 480, 640, 480};
+  Shot shot;
+  ASSERT_TRUE(WaitForFrame(atOne, &shot)) << Log();
+  auto drag = [&](int x1, int y1, int x2, int y2) {
+    ASSERT_EQ(Tool({"xdotool", "mousemove", "--window", window, std::to_string(x1),
+                    std::to_string(y1), "mousedown", "1"}),
+              0);
+    ASSERT_EQ(Tool({"xdotool", "mousemove", "--window", window, std::to_string((x1 + x2) / 2),
+                    std::to_string((y1 + y2) / 2)}),
+              0);
+    ASSERT_EQ(Tool({"xdotool", "mousemove", "--window", window, std::to_string(x2),
+                    std::to_string(y2), "mouseup", "1"}),
+              0);
+  };
+  ASSERT_NO_FATAL_FAILURE(drag(200, 150, 400, 250));
+  // Текст at a clicked point, typed and ended with Enter.
+  ASSERT_NO_FATAL_FAILURE(Click(50, 88));
+  ASSERT_NO_FATAL_FAILURE(Click(300, 330));
+  ASSERT_NO_FATAL_FAILURE(Type("abc"));
+  ASSERT_EQ(Tool({"xdotool", "key", "Return"}), 0);
+  // Запись as out.plt, then one more segment and the readout switched on.
+  ASSERT_NO_FATAL_FAILURE(Click(50, 24));
+  ASSERT_NO_FATAL_FAILURE(Type("out.plt"));
+  ASSERT_EQ(Tool({"xdotool", "key", "Return"}), 0);
+  for (int i = 0; i < 100 && !FileExists(dir + "/out.plt"); ++i) usleep(100000);
+  ASSERT_TRUE(FileExists(dir + "/out.plt")) << Log();
+  ASSERT_NO_FATAL_FAILURE(drag(150, 380, 450, 400));
+  ASSERT_NO_FATAL_FAILURE(Click(50, 120));
+  ASSERT_EQ(Tool({"xdotool", "mousemove", "--window", window, "500", "100"}), 0);
+  ASSERT_EQ(Tool({"xdotool", "key", "Left", "Left", "Up"}), 0);
+  // The screen the window settles on.
+  Shot before;
+  bool settled = false;
+  for (int i = 0; i < 50 && !settled; ++i) {
+    usleep(300000);
+    ASSERT_TRUE(Screenshot(&shot));
+    settled = i > 0 && shot.grey == before.grey;
+    before = shot;
+  }
+  ASSERT_TRUE(settled) << "the window kept changing" << Log();
+  // The close button offers to save the segment drawn after the save: no.
+  ASSERT_EQ(Tool({ZERIK_XCLOSE, window}), 0) << ReadFileBytes(dir + "/tool.err");
+  usleep(300000);
+  ASSERT_EQ(Tool({"xdotool", "type", "n"}), 0);
+  ASSERT_EQ(WaitExit(10), 0) << Log();
+
+  std::string record = ReadFileBytes(dir + "/session.zs");
+  for (const char* line : {"\nmouse ", "\npress\n", "\nrelease\n", "\nkey Enter\n",
+                           "\nkey Left\n", "\nkey Up\n", "\nbytes ", "\nclose\n"})
+    EXPECT_NE(record.find(line), std::string::npos) << "no line \"" << line + 1 << "\" in\n"
+                                                    << record;
+  // The replay takes its shot where the window was looked at: right before the close.
+  size_t close = record.find("\nclose\n");
+  ASSERT_NE(close, std::string::npos);
+  record.insert(close + 1, "shot final.png\n");
+  RunResult replay = RunZerik(record);
+  EXPECT_EQ(replay.status, 0) << replay.err;
+  EXPECT_EQ(ReadFileBytes(replay.dir + "/out.plt"), ReadFileBytes(dir + "/out.plt"));
+  EXPECT_NE(ReadFileBytes(dir + "/out.plt").find("LBabc\x03"), std::string::npos);
+  Image final;
+  ASSERT_TRUE(ReadPng(replay.dir + "/final.png", &final));
+  ASSERT_EQ(final.width, 640);
+  ASSERT_EQ(final.height, 480);
+  ASSERT_GE(shot.width, 640);
+  ASSERT_GE(shot.height, 480);
+  int differ = 0, lit = 0;
+  for (int y = 0; y < 480; ++y)
+    for (int x = 0; x < 640; ++x) {
+      differ += shot.White(x, y) != (final.At(x, y) == 1);
+      lit += final.At(x, y);
+    }
+  EXPECT_EQ(differ, 0) << "the replay's screen differs from the window's";
+  EXPECT_GT(lit, 3000) << "the final screen shows too little to prove anything";
+}
+
 }  // namespace
