@@ -75,13 +75,36 @@ TEST(Install, StagedTreeHoldsTheProgramItsMenuEntryIconAndManual) {
   std::string manual = usr + "/share/man/man1/zerik.1";
   std::string page = ReadFileBytes(manual);
   ASSERT_EQ(page.compare(0, 10, ".TH ZERIK "), 0) << "no manual page zerik(1)";
-  for (const char* topic : {"ZERIK_ADAPTER", "\\-\\-script", "EXIT STATUS", "FILES", "Ctrl\\-C", "Стрелка"})
+  for (const char* topic : {"ZERIK_ADAPTER", "\\-\\-script", "EXIT STATUS", "FILES", "Ctrl\\-C", "Стрелка",
+                            "\\-\\-record", "\\-\\-help", "\\-\\-version", "F11", "x\\-terminal\\-emulator",
+                            "application/vnd.hp\\-hpgl"})
     EXPECT_NE(page.find(topic), std::string::npos) << "the manual says nothing of " << topic;
   std::string groff = FindOnPath("groff");
   if (!groff.empty()) {
     EXPECT_EQ(RunTool({groff, "-k", "-man", "-Tutf8", "-ww", "-z", manual}, "/", &log), 0) << log;
     EXPECT_EQ(log, "") << "groff warns about the manual page";
   }
+}
+
+// "Open with ZERIK": the menu entry takes a file and names the HP-GL type, and the type's
+// globs come with the program, since Debian's database does not map *.plt.
+TEST(Install, MenuEntryOpensHpglFilesAndTheirTypeIsKnown) {
+  std::string cmake = FindOnPath("cmake");
+  if (cmake.empty()) FAIL() << "cmake is not on PATH (Debian package cmake; `make setup` installs it)";
+  std::string stage = MakeTempDir(), log;
+  ASSERT_EQ(RunTool({cmake, "--install", BuildDir(), "--prefix", "/usr"}, "/", &log, {"DESTDIR=" + stage}), 0)
+      << log;
+  std::string usr = stage + "/usr";
+  std::string entry = ReadFileBytes(usr + "/share/applications/zerik.desktop");
+  EXPECT_EQ(DesktopValue(entry, "Exec"), "zerik %f");
+  EXPECT_EQ(DesktopValue(entry, "MimeType"), "application/vnd.hp-hpgl;");
+  std::string update = FindOnPath("update-mime-database");
+  if (update.empty()) FAIL() << "update-mime-database is not on PATH (Debian package shared-mime-info)";
+  ASSERT_EQ(RunTool({update, usr + "/share/mime"}, "/", &log), 0) << log;
+  std::string globs = ReadFileBytes(usr + "/share/mime/globs2");
+  for (const char* glob : {"application/vnd.hp-hpgl:*.plt\n", "application/vnd.hp-hpgl:*.hpgl\n"})
+    EXPECT_NE(globs.find(glob), std::string::npos) << "no glob " << glob << " in\n" << globs;
+  EXPECT_TRUE(FileExists(usr + "/share/mime/application/vnd.hp-hpgl.xml")) << log;
 }
 
 TEST(Install, InstalledProgramRunsFromAnotherDirectoryWithoutTheSources) {
