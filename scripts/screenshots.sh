@@ -1,10 +1,14 @@
 #!/bin/sh
 # Makes docs/window.png: the real window on a virtual X server, scaled twice, with the demo
 # drawing read at start, the coordinate readout on and Дуга asking for its angle.
-# Usage: scripts/screenshots.sh BUILD-DIR (holding zerik and demo.plt, as `make demo` leaves them)
+# Usage: scripts/screenshots.sh BUILD-DIR [PICTURE]
+# BUILD-DIR holds zerik and demo.plt, as `make demo` leaves them; PICTURE is docs/window.png
+# unless named.
 set -e
 build=$(cd "${1:-build}" && pwd)
 root=$(cd "$(dirname "$0")/.." && pwd)
+picture=${2:-$root/docs/window.png}
+case "$picture" in /*) ;; *) picture="$(pwd)/$picture" ;; esac
 for tool in Xvfb xdotool xwd xwdtopnm pamchannel pamdepth pamtopng; do
   command -v "$tool" > /dev/null || { echo "screenshots: $tool is missing (scripts/setup.sh installs it)" >&2; exit 1; }
 done
@@ -59,5 +63,5 @@ xwd -silent -id "$window" -out "$work/window.xwd"
 mkdir -p "$root/docs"
 # xwdtopnm takes the padding byte of a 32-bit pixel for blue; red holds the picture's grey.
 xwdtopnm "$work/window.xwd" 2> /dev/null | pamchannel -tupletype GRAYSCALE 0 | pamdepth 255 | pamtopng > "$work/window.png"
-mv "$work/window.png" "$root/docs/window.png"
-echo "screenshots: docs/window.png"
+mv "$work/window.png" "$picture"
+echo "screenshots: $picture"

@@ -96,6 +96,16 @@ TEST(CommandLine, BadCommandLinesPrintTheUsageAndEndWithTwo) {
   }
 }
 
+// A record that cannot be written is refused before any window opens.
+TEST(CommandLine, RecordThatCannotBeWrittenEndsWithTwo) {
+  std::string dir = MakeTempDir();
+  ArgsRun r = RunArgs(dir, {"--record", "no/such/folder/session.zs"});
+  EXPECT_EQ(r.status, 2);
+  EXPECT_NE(r.err.find("no/such/folder/session.zs"), std::string::npos) << r.err;
+  EXPECT_EQ(r.err.find("window"), std::string::npos) << "the window was tried: " << r.err;
+  RemoveTree(dir);
+}
+
 const std::string Segments = "LT;PU;PA600,600;PD;PA900,700;\r\nLT;PU;PA1000,800;PD;PA1200,900;\r\n";
 const std::string Texts = "PU;PA400,700;LB" + std::string(CP866("чертеж")) + "\x03;\r\n";
 

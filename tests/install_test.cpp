@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <string>
 #include <vector>
@@ -154,6 +155,27 @@ TEST(Demo, SketchScriptWritesItsDrawingAndTheReadmePicture) {
   ASSERT_TRUE(ReadPng(std::string(ZERIK_SOURCE_DIR) + "/docs/demo.png", &readme)) << "docs/demo.png is missing";
   EXPECT_TRUE(SameImage(shot, readme))
       << "docs/demo.png is not the picture demo/sketch.zs draws: run `make demo`";
+}
+
+// `make screenshots` makes the README's window picture from the real window: run on the demo's
+// drawing, the script gives the committed picture pixel for pixel.
+TEST(Demo, ScreenshotScriptMakesTheReadmeWindowPicture) {
+  std::string script = ReadFileBytes(std::string(ZERIK_SOURCE_DIR) + "/demo/sketch.zs");
+  RunResult demo = RunZerik(script);
+  ASSERT_EQ(demo.status, 0) << demo.err;
+  ASSERT_TRUE(FileExists(demo.dir + "/demo.plt"));
+  ASSERT_EQ(symlink(ZERIK_BINARY, (demo.dir + "/zerik").c_str()), 0);
+  std::string log;
+  int status = RunTool({"sh", std::string(ZERIK_SOURCE_DIR) + "/scripts/screenshots.sh", demo.dir,
+                        demo.dir + "/window.png"},
+                       demo.dir, &log, {"DISPLAY="});
+  ASSERT_EQ(status, 0) << log;
+  Image made, readme;
+  ASSERT_TRUE(ReadPng(demo.dir + "/window.png", &made)) << log;
+  ASSERT_TRUE(ReadPng(std::string(ZERIK_SOURCE_DIR) + "/docs/window.png", &readme));
+  EXPECT_EQ(made.width, 1280);
+  EXPECT_EQ(made.height, 960);
+  EXPECT_TRUE(SameImage(made, readme)) << "docs/window.png is not what make screenshots makes";
 }
 
 }  // namespace

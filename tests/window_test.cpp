@@ -141,7 +141,8 @@ TEST_F(WindowTest, HelpScreenShowsInTheWindow) {
         if (y >= 64 && y < 80) ++emptyRow;              // row 5 of the help text is blank
         if (y < 20 * 16 && x >= 59 * 8) ++rightOfText;  // the lines are 59 columns wide
       }
-    if (firstRow > 200) break;
+    // The window was just made 640 x 480: a frame of the larger size may still show at first.
+    if (firstRow > 200 && emptyRow == 0 && rightOfText == 0) break;
     usleep(200000);
   }
   EXPECT_GT(firstRow, 200) << "no text in the top row of the window";
