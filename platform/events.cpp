@@ -261,7 +261,10 @@ void ConsoleFlush() {
   // among them still ends the program.
   std::deque<InputEvent> rest;
   for (const InputEvent& e : Queue) {
-    if (e.type == EventKey && e.word == 0x2E03) PendingKeys.push_back(e.word);
+    if (e.type == EventKey && e.word == 0x2E03) {
+      RecordInput(&e, 1);
+      PendingKeys.push_back(e.word);
+    }
     if (e.type != EventKey) rest.push_back(e);
   }
   Queue.swap(rest);

@@ -3,7 +3,7 @@
 set -e
 PACKAGES="cmake make g++ pkg-config libsdl2-dev libpng-dev zlib1g-dev console-setup-linux \
 libgtest-dev googletest libbenchmark-dev xvfb xdotool x11-apps hp2xx clang libclang-rt-14-dev \
-libx11-dev libxfixes-dev openbox netpbm shared-mime-info"
+libx11-dev libxfixes-dev openbox netpbm shared-mime-info desktop-file-utils"
 missing=""
 for p in $PACKAGES; do
   if ! dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed"; then
