@@ -369,42 +369,45 @@ TEST_F(TerminalTest, WithoutATerminalEmulatorNothingRuns) {
 }
 
 // A session in the window under --record, replayed headless from its record: the same drawing
-// file, the same screen pixel for pixel before the close button, the same end.
-TEST_F(DesktopTest, RecordedSessionReplaysToTheSameFileAndScreen) {
+// file, the same screen pixel for pixel before the close button, the same end; with the window
+// at the screen's size and at twice that.
+class RecordTest : public DesktopTest, public ::testing::WithParamInterface<int> {};
+
+TEST_P(RecordTest, RecordedSessionReplaysToTheSameFileAndScreen) {
+  const int f = GetParam();  // window pixels per screen pixel
+  auto at = [&](int v) { return std::to_string(v * f); };
   ASSERT_NO_FATAL_FAILURE(StartWith({"--record", "session.zs"}));
   ASSERT_NO_FATAL_FAILURE(MoveToCorner());
-  ASSERT_EQ(Tool({"xdotool", "windowsize", "--sync", window, "640", "480"}), 0);
+  ASSERT_EQ(Tool({"xdotool", "windowsize", "--sync", window, at(640), at(480)}), 0);
   ASSERT_NO_FATAL_FAILURE(WaitForHelpText());
   ASSERT_NO_FATAL_FAILURE(Key("space"));
-  const ScreenMap atOne = {0, 0, 640, 480, 640, 480};
+  const ScreenMap map = {0, 0, 640 * f, 480 * f, 640, 480};
   Shot shot;
-  ASSERT_TRUE(WaitForFrame(atOne, &shot)) << Log();
+  ASSERT_TRUE(WaitForFrame(map, &shot)) << Log();
   auto drag = [&](int x1, int y1, int x2, int y2) {
-    ASSERT_EQ(Tool({"xdotool", "mousemove", "--window", window, std::to_string(x1),
-                    std::to_string(y1), "mousedown", "1"}),
+    ASSERT_EQ(Tool({"xdotool", "mousemove", "--window", window, at(x1), at(y1), "mousedown", "1"}),
               0);
-    ASSERT_EQ(Tool({"xdotool", "mousemove", "--window", window, std::to_string((x1 + x2) / 2),
-                    std::to_string((y1 + y2) / 2)}),
+    ASSERT_EQ(Tool({"xdotool", "mousemove", "--window", window, at((x1 + x2) / 2),
+                    at((y1 + y2) / 2)}),
               0);
-    ASSERT_EQ(Tool({"xdotool", "mousemove", "--window", window, std::to_string(x2),
-                    std::to_string(y2), "mouseup", "1"}),
+    ASSERT_EQ(Tool({"xdotool", "mousemove", "--window", window, at(x2), at(y2), "mouseup", "1"}),
               0);
   };
   ASSERT_NO_FATAL_FAILURE(drag(200, 150, 400, 250));
   // Текст at a clicked point, typed and ended with Enter.
-  ASSERT_NO_FATAL_FAILURE(Click(50, 88));
-  ASSERT_NO_FATAL_FAILURE(Click(300, 330));
+  ASSERT_NO_FATAL_FAILURE(Click(50 * f, 88 * f));
+  ASSERT_NO_FATAL_FAILURE(Click(300 * f, 330 * f));
   ASSERT_NO_FATAL_FAILURE(Type("abc"));
   ASSERT_EQ(Tool({"xdotool", "key", "Return"}), 0);
   // Запись as out.plt, then one more segment and the readout switched on.
-  ASSERT_NO_FATAL_FAILURE(Click(50, 24));
+  ASSERT_NO_FATAL_FAILURE(Click(50 * f, 24 * f));
   ASSERT_NO_FATAL_FAILURE(Type("out.plt"));
   ASSERT_EQ(Tool({"xdotool", "key", "Return"}), 0);
   for (int i = 0; i < 100 && !FileExists(dir + "/out.plt"); ++i) usleep(100000);
   ASSERT_TRUE(FileExists(dir + "/out.plt")) << Log();
   ASSERT_NO_FATAL_FAILURE(drag(150, 380, 450, 400));
-  ASSERT_NO_FATAL_FAILURE(Click(50, 120));
-  ASSERT_EQ(Tool({"xdotool", "mousemove", "--window", window, "500", "100"}), 0);
+  ASSERT_NO_FATAL_FAILURE(Click(50 * f, 120 * f));
+  ASSERT_EQ(Tool({"xdotool", "mousemove", "--window", window, at(500), at(100)}), 0);
   ASSERT_EQ(Tool({"xdotool", "key", "Left", "Left", "Up"}), 0);
   // The screen the window settles on.
   Shot before;
@@ -439,16 +442,21 @@ TEST_F(DesktopTest, RecordedSessionReplaysToTheSameFileAndScreen) {
   ASSERT_TRUE(ReadPng(replay.dir + "/final.png", &final));
   ASSERT_EQ(final.width, 640);
   ASSERT_EQ(final.height, 480);
-  ASSERT_GE(shot.width, 640);
-  ASSERT_GE(shot.height, 480);
+  ASSERT_GE(shot.width, 640 * f);
+  ASSERT_GE(shot.height, 480 * f);
   int differ = 0, lit = 0;
   for (int y = 0; y < 480; ++y)
     for (int x = 0; x < 640; ++x) {
-      differ += shot.White(x, y) != (final.At(x, y) == 1);
+      differ += map.White(shot, x, y) != (final.At(x, y) == 1);
       lit += final.At(x, y);
     }
   EXPECT_EQ(differ, 0) << "the replay's screen differs from the window's";
   EXPECT_GT(lit, 3000) << "the final screen shows too little to prove anything";
 }
+
+INSTANTIATE_TEST_SUITE_P(Scales, RecordTest, ::testing::Values(1, 2),
+                         [](const ::testing::TestParamInfo<int>& param) {
+                           return "Factor" + std::to_string(param.param);
+                         });
 
 }  // namespace
