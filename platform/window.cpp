@@ -374,12 +374,13 @@ static bool WindowOpen(std::string* error) {
                             pictureWidth * factor, pictureHeight * factor,
                             SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI);
   if (!Window) return Fail(error, Sdl.GetError());
-  // The program draws its own cursor marker, as the mouse driver's pointer was never shown.
-  Sdl.ShowCursor(SDL_DISABLE);
-  ShowTitle(DrawingTitle());
   Renderer = Sdl.CreateRenderer(Window, -1, 0);
   if (!Renderer) Renderer = Sdl.CreateRenderer(Window, -1, SDL_RENDERER_SOFTWARE);
   if (!Renderer) return Fail(error, std::string("no renderer: ") + Sdl.GetError());
+  // After the renderer: it may have replaced the system's window, and its properties with it.
+  ShowTitle(DrawingTitle());
+  // The program draws its own cursor marker, as the mouse driver's pointer was never shown.
+  Sdl.ShowCursor(SDL_DISABLE);
   if (!EnsureTexture(640, 400)) return Fail(error, std::string("no renderer: ") + Sdl.GetError());
   Sdl.StartTextInput();
   if (strcmp(driver, "x11") == 0) CatchDisplayLoss();
