@@ -22,7 +22,7 @@
   F(LockTexture) F(PollEvent) F(Quit) F(RenderClear) F(RenderCopy) F(RenderPresent) F(SetHint) \
   F(SetRenderDrawColor) F(SetTextureScaleMode) F(StartTextInput) F(StopTextInput) F(UnlockTexture) \
   F(WaitEventTimeout) F(WasInit) F(GetWindowFlags) F(SetWindowFullscreen) F(SetWindowTitle) \
-  F(ShowCursor)
+  F(ShowCursor) F(ShowWindow)
 
 static struct {
 #define ZERIK_SDL_MEMBER(name) decltype(&SDL_##name) name;
@@ -372,15 +372,17 @@ static bool WindowOpen(std::string* error) {
   if (factor < 1) factor = 1;
   Window = Sdl.CreateWindow("ZERIK", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
                             pictureWidth * factor, pictureHeight * factor,
-                            SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI);
+                            SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI | SDL_WINDOW_HIDDEN);
   if (!Window) return Fail(error, Sdl.GetError());
   Renderer = Sdl.CreateRenderer(Window, -1, 0);
   if (!Renderer) Renderer = Sdl.CreateRenderer(Window, -1, SDL_RENDERER_SOFTWARE);
   if (!Renderer) return Fail(error, std::string("no renderer: ") + Sdl.GetError());
   // After the renderer: it may have replaced the system's window, and its properties with it.
+  // Until then the window stays hidden, so that nobody meets the replaced one.
   ShowTitle(DrawingTitle());
   // The program draws its own cursor marker, as the mouse driver's pointer was never shown.
   Sdl.ShowCursor(SDL_DISABLE);
+  Sdl.ShowWindow(Window);
   if (!EnsureTexture(640, 400)) return Fail(error, std::string("no renderer: ") + Sdl.GetError());
   Sdl.StartTextInput();
   if (strcmp(driver, "x11") == 0) CatchDisplayLoss();
