@@ -4,7 +4,7 @@ ASAN_BUILD ?= build-asan
 JOBS ?= $(shell nproc)
 PREFIX ?= /usr/local
 
-.PHONY: setup setup-test build run check test asan-test bench clean install demo pictures
+.PHONY: setup setup-test build run check test asan-test bench clean install demo pictures screenshots
 
 # What building and running needs; setup-test adds what the tests and measurements need.
 setup:
@@ -50,6 +50,11 @@ demo: build
 # file as hp2xx converts it (docs/export-pdf.png, docs/export-hp2xx.png).
 pictures: setup-test demo
 	sh scripts/pictures.sh $(BUILD)
+
+# Makes docs/window.png from the real window on a virtual X server (Xvfb): the demo drawing
+# read at start, scaled twice, the readout on, Дуга asking.
+screenshots: setup-test demo
+	sh scripts/screenshots.sh $(BUILD)
 
 bench: setup-test
 	cmake -S . -B build-release -DCMAKE_BUILD_TYPE=Release -DZERIK_BENCH=ON

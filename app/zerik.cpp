@@ -156,9 +156,12 @@ void StartEditor() {
 
 void ZerikMain() {
   SetRescueHandler(RescueDrawing);
-  ShowHelpScreen();
+  WatchModifiedFlag(&Modified);
+  // A drawing named on the command line is opened at once, as the menu command reads it.
+  if (!DrawingAtStart) ShowHelpScreen();
   StartEditor();
   Redraw(CursorX, CursorY);
+  if (DrawingAtStart) ReadHpglPath(DrawingAtStart);
   SetCloseHandler(CloseWindowCommand);
   int16_t buttons = 0;
   for (;;) {

@@ -37,6 +37,7 @@ set(ZERIK_CORE_SOURCES
   platform/backends/png.cpp
   platform/backends/script.cpp
   platform/backends/window.cpp
+  platform/backends/x11title.cpp
   platform/dosfile.cpp
   platform/drivers.cpp
   platform/events.cpp
@@ -46,8 +47,10 @@ set(ZERIK_CORE_SOURCES
   platform/linewalk.cpp
   platform/mouse.cpp
   platform/platform.cpp
+  platform/recorder.cpp
   platform/startgraph.cpp
   platform/textscreen.cpp
+  platform/title.cpp
   ui/screen.cpp
   ui/status.cpp)
 list(TRANSFORM ZERIK_CORE_SOURCES PREPEND ${ZERIK_ROOT}/)
@@ -67,6 +70,7 @@ add_library(zerik_core STATIC ${ZERIK_CORE_SOURCES})
 target_include_directories(zerik_core PUBLIC ${ZERIK_ROOT})
 target_compile_definitions(zerik_core PRIVATE ZERIK_FONT_DIR="${ZERIK_FONT_DIR}")
 # SDL is opened at run time by the window backend; only its headers are needed, there alone.
-set_source_files_properties(${ZERIK_ROOT}/platform/backends/window.cpp PROPERTIES
+set_source_files_properties(${ZERIK_ROOT}/platform/backends/window.cpp
+  ${ZERIK_ROOT}/platform/backends/x11title.cpp PROPERTIES
   INCLUDE_DIRECTORIES "${SDL2_INCLUDE_DIRS}" COMPILE_OPTIONS "${SDL2_CFLAGS_OTHER}")
 target_link_libraries(zerik_core PUBLIC PNG::PNG ZLIB::ZLIB PkgConfig::CAIRO ${CMAKE_DL_LIBS})

@@ -6,6 +6,7 @@
 #include "platform/cp866.h"
 #include "platform/dos.h"
 #include "platform/graph.h"
+#include "platform/platform.h"
 #include "ui/status.h"
 
 int WasEmpty = 0;
@@ -128,9 +129,8 @@ int ReadHpglStream(FILE* file) {
   return whole;
 }
 
-void ReadHpglFile() {
-  if (InputLine(FileNameX, 18, CP866("Имя файла: "), TextBuffer, sizeof TextBuffer, 1) == 0) return;
-  FILE* file = DosOpen(TextBuffer, "r");
+// Reads an opened file into the drawing, with the messages of the menu command.
+static void ReadOpenedFile(FILE* file) {
   if (!file) {
     WaitForEsc(CP866(" Нельзя открыть файл; нажмите Esc."));
     return;
@@ -141,4 +141,17 @@ void ReadHpglFile() {
   // A drawing that holds only part of the file must not pass for the file itself.
   if (!whole) ShowStatus(CP866(" Файл прочитан не полностью."));
   else if (WasEmpty) Modified = 0;
+}
+
+void ReadHpglFile() {
+  if (InputLine(FileNameX, 18, CP866("Имя файла: "), TextBuffer, sizeof TextBuffer, 1) == 0) return;
+  FILE* file = DosOpen(TextBuffer, "r");
+  if (file) SetDrawingName(TextBuffer);
+  ReadOpenedFile(file);
+}
+
+void ReadHpglPath(const char* path) {
+  FILE* file = OpenNativeStream(path, "r");
+  if (file) SetDrawingNativeName(path);
+  ReadOpenedFile(file);
 }

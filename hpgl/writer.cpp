@@ -9,6 +9,7 @@
 #include "model/tables.h"
 #include "platform/cp866.h"
 #include "platform/dos.h"
+#include "platform/platform.h"
 #include "ui/status.h"
 
 int WriteHpglStream(FILE* file) {
@@ -59,5 +60,6 @@ int WriteHpglFile() {
   // An export is no save: the drawing stays modified, and an offer to save goes no further.
   if (format) return 0;
   Modified = 0;
+  SetDrawingName(name);
   return 1;
 }

@@ -45,3 +45,12 @@ int DriverRangeMaxY();
 void RenderScreen(std::string* pixels, int* width, int* height);
 
 extern volatile int BreakSignalled;  // set by the SIGINT handler
+
+// The title the window shows now, UTF-8.
+std::string DrawingTitle();
+
+// The recorder of --record: every input event applied is written as script lines.
+bool StartRecording(const char* path, std::string* error);  // false with the reason
+void RecordInput(const InputEvent* events, int count);      // one batch, before it is applied
+// A key's script name when `key NAME` gives exactly this BIOS key word, else empty.
+std::string ScriptKeyName(uint16_t word);

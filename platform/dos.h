@@ -36,5 +36,6 @@ FILE* DosOpen(const char* cp866name, const char* mode);
 FILE* OpenNativeStream(const char* path, const char* mode);  // as DosOpen; the name is the file system's own
 void DosDiscard(FILE* file);  // closes a stream opened for writing without giving it the name
 
-// Runs COMSPEC (or SHELL) with an empty command tail in the starting terminal; waits for it.
+// Runs COMSPEC (or SHELL) with an empty command tail in the starting terminal, or, for a window
+// without a terminal, in a new one (x-terminal-emulator -e); waits for it.
 int RunCommandInterpreter();

@@ -232,11 +232,13 @@ static void ApplyNextEvent() {
     if (!ActiveBackend || !ActiveBackend->Pump()) ScriptUsedUp();
     if (queue.Empty()) return;
   }
-  InputEvent e = queue.Pop();
-  ApplyEvent(e);
-  while (e.type == EventKey && !queue.Empty() && queue.Front().type == EventKey &&
-         queue.Front().batch == e.batch)
-    ApplyEvent(queue.Pop());
+  std::vector<InputEvent> batch(1, queue.Pop());
+  while (batch[0].type == EventKey && !queue.Empty() && queue.Front().type == EventKey &&
+         queue.Front().batch == batch[0].batch)
+    batch.push_back(queue.Pop());
+  // Recorded before it acts: a Ctrl-C among the events ends the program.
+  RecordInput(batch.data(), static_cast<int>(batch.size()));
+  for (const InputEvent& e : batch) ApplyEvent(e);
   FeedRing();
 }
 
@@ -292,7 +294,10 @@ void ConsoleFlush() {
   Ring<InputEvent> rest;
   while (!Input.queue.Empty()) {
     InputEvent e = Input.queue.Pop();
-    if (e.type == EventKey && e.word == KeyCtrlC) Input.pendingKeys.Push(e.word);
+    if (e.type == EventKey && e.word == KeyCtrlC) {
+      RecordInput(&e, 1);
+      Input.pendingKeys.Push(e.word);
+    }
     if (e.type != EventKey) rest.Push(e);
   }
   Input.queue = rest;

@@ -8,6 +8,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "platform/dos.h"
 #include "platform/font.h"
 #include "platform/linewalk.h"
 
@@ -79,6 +80,12 @@ static const AdapterEntry* DetectAdapter() {
   return nullptr;
 }
 
+void DetectedScreenSize(int* width, int* height) {
+  const AdapterEntry* entry = DetectAdapter();
+  *width = entry ? entry->adapter->width : 640;
+  *height = entry ? entry->adapter->height : 480;
+}
+
 static const AdapterEntry* AdapterForDriver(int driver) {
   for (const AdapterEntry& entry : Adapters)
     if (entry.adapter->driver == driver) return &entry;
@@ -134,6 +141,8 @@ int graphresult() {
 
 void closegraph() {
   if (!FrameBits) return;
+  // Leaving graphics is a mode switch: the text screen comes back empty.
+  TextClear();
   _graphfreemem(FrameBits, static_cast<uint32_t>(FrameStride) * static_cast<uint32_t>(FrameHeight));
   FrameBits = nullptr;
   FrameWidth = 0;

@@ -57,3 +57,5 @@ extern int FrameWidth;         // pixels across, 0 when graphics are off
 extern int FrameHeight;        // pixels down
 extern int FrameStride;        // bytes a row
 extern const DriverImage* ActiveDriver;  // adapter in use, null when graphics are off
+// Pixels of the screen detection will find (the window's size is chosen before graphics start).
+void DetectedScreenSize(int* width, int* height);

@@ -1,13 +1,17 @@
-// The command interpreter of the temporary exit, run in the terminal the program started from.
+// The command interpreter of the temporary exit, run in the terminal the program started from,
+// or in a terminal window of its own when the program has none.
 #include <signal.h>
 #include <spawn.h>
 #include <sys/wait.h>
+#include <unistd.h>
 
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <string>
 
+#include "platform/backends/window.h"
 #include "platform/dos.h"
 #include "platform/events.h"
 #include "platform/platform.h"
@@ -29,10 +33,33 @@ static int WaitForInterpreter(pid_t pid, const sigset_t* waking) {
   }
 }
 
+// A program found on PATH as an executable file, or empty.
+static std::string FindOnPath(const char* name) {
+  const char* path = getenv("PATH");
+  std::string dirs = path ? path : "";
+  size_t start = 0;
+  while (start <= dirs.size()) {
+    size_t end = dirs.find(':', start);
+    if (end == std::string::npos) end = dirs.size();
+    std::string dir = dirs.substr(start, end - start);
+    std::string candidate = (dir.empty() ? std::string(".") : dir) + "/" + name;
+    if (access(candidate.c_str(), X_OK) == 0) return candidate;
+    start = end + 1;
+  }
+  return "";
+}
+
 int RunCommandInterpreter() {
   const char* program = getenv("COMSPEC");
   if (!program || !*program) program = getenv("SHELL");
   if (!program || !*program) return -1;
+  // Started from a desktop menu the window has no terminal: the interpreter gets one of its own.
+  std::string terminal;
+  bool ownTerminal = ActiveBackend == &WindowBackend && !isatty(STDIN_FILENO);
+  if (ownTerminal) {
+    terminal = FindOnPath("x-terminal-emulator");
+    if (terminal.empty()) return -1;
+  }
   if (ActiveBackend) ActiveBackend->Present();
   // Ctrl-C and Ctrl-\ typed in the interpreter belong to it, not to the editor waiting for it.
   struct sigaction ignore, savedInt, savedQuit, child, savedChild;
@@ -68,10 +95,15 @@ int RunCommandInterpreter() {
   posix_spawnattr_setsigmask(&attr, &original);
   posix_spawnattr_setflags(&attr, POSIX_SPAWN_SETSIGDEF | POSIX_SPAWN_SETSIGMASK);
   char* argv[] = {const_cast<char*>(program), nullptr};
+  char* terminalArgv[] = {const_cast<char*>(terminal.c_str()), const_cast<char*>("-e"),
+                          const_cast<char*>(program), nullptr};
   fflush(stdout);
   pid_t pid;
   int result = -1;
-  if (posix_spawnp(&pid, program, nullptr, &attr, argv, environ) == 0)
+  int spawned = ownTerminal
+                    ? posix_spawn(&pid, terminal.c_str(), nullptr, &attr, terminalArgv, environ)
+                    : posix_spawnp(&pid, program, nullptr, &attr, argv, environ);
+  if (spawned == 0)
     result = WaitForInterpreter(pid, &waking);
   posix_spawnattr_destroy(&attr);
   sigprocmask(SIG_SETMASK, &original, nullptr);

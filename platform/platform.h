@@ -1,5 +1,6 @@
 // Start-up of the platform layer and what the program may ask of the display.
 #pragma once
+#include <cstdint>
 #include <string>
 
 // Chooses the backend from the command line (--script FILE or the window);
@@ -14,6 +15,14 @@ extern const char* ExportTarget;
 // The start of tests, benchmarks and the fuzzer: the fonts and the script backend with this
 // script, nothing of the command line or the signals. False with the reason when either fails.
 bool PlatformStartHeadless(const std::string& script, std::string* error);
+
+extern const char* DrawingAtStart;      // the drawing named on the command line, null for none
+
+// The window title names the drawing: "ZERIK" until a file is read or written, then
+// "name — ZERIK", with a leading "*" while the drawing's modified flag is 1.
+void SetDrawingName(const char* cp866name);        // a name as typed in the program
+void SetDrawingNativeName(const char* name);       // a name as the file system spells it
+void WatchModifiedFlag(const int16_t* modified);  // read each time the window is shown
 
 // Called while the main loop waits for input with nothing pending, when the
 // window's close button was pressed; the program runs its exit command there.

@@ -345,7 +345,13 @@ struct BadCase {
 };
 
 TEST(Export, BadInputGivesItsStatusAndMessageAndNoFile) {
-  const std::string usage = "usage: zerik [--script FILE]\n       zerik --export DRAWING OUTPUT\n";
+  // The usage is the one --help prints.
+  std::string usage;
+  FILE* help = popen((std::string(ZERIK_BINARY) + " --help").c_str(), "r");
+  ASSERT_NE(help, nullptr);
+  for (int c; (c = fgetc(help)) != EOF;) usage += static_cast<char>(c);
+  ASSERT_EQ(pclose(help), 0);
+  ASSERT_EQ(usage.compare(0, 6, "usage:"), 0) << usage;
   const std::vector<BadCase> cases = {
       {"missing drawing", "", {"missing.plt", "out.svg"}, 1, "zerik: missing.plt: No such file or directory\n"},
       {"directory", "mkdir sub", {"sub", "out.pdf"}, 1, "zerik: sub: Is a directory\n"},

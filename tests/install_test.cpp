@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <string>
 #include <vector>
@@ -82,13 +83,36 @@ TEST(Install, StagedTreeHoldsTheProgramItsMenuEntryIconAndManual) {
   std::string manual = usr + "/share/man/man1/zerik.1";
   std::string page = ReadFileBytes(manual);
   ASSERT_EQ(page.compare(0, 10, ".TH ZERIK "), 0) << "no manual page zerik(1)";
-  for (const char* topic : {"ZERIK_ADAPTER", "\\-\\-script", "EXIT STATUS", "FILES", "Ctrl\\-C", "Стрелка"})
+  for (const char* topic : {"ZERIK_ADAPTER", "\\-\\-script", "EXIT STATUS", "FILES", "Ctrl\\-C", "Стрелка",
+                            "\\-\\-record", "\\-\\-help", "\\-\\-version", "F11", "x\\-terminal\\-emulator",
+                            "application/vnd.hp\\-hpgl"})
     EXPECT_NE(page.find(topic), std::string::npos) << "the manual says nothing of " << topic;
   std::string groff = FindOnPath("groff");
   if (!groff.empty()) {
     EXPECT_EQ(RunTool({groff, "-k", "-man", "-Tutf8", "-ww", "-z", manual}, "/", &log), 0) << log;
     EXPECT_EQ(log, "") << "groff warns about the manual page";
   }
+}
+
+// "Open with ZERIK": the menu entry takes a file and names the HP-GL type, and the type's
+// globs come with the program, since Debian's database does not map *.plt.
+TEST(Install, MenuEntryOpensHpglFilesAndTheirTypeIsKnown) {
+  std::string cmake = FindOnPath("cmake");
+  if (cmake.empty()) FAIL() << "cmake is not on PATH (Debian package cmake; `make setup` installs it)";
+  std::string stage = MakeTempDir(), log;
+  ASSERT_EQ(RunTool({cmake, "--install", BuildDir(), "--prefix", "/usr"}, "/", &log, {"DESTDIR=" + stage}), 0)
+      << log;
+  std::string usr = stage + "/usr";
+  std::string entry = ReadFileBytes(usr + "/share/applications/zerik.desktop");
+  EXPECT_EQ(DesktopValue(entry, "Exec"), "zerik %f");
+  EXPECT_EQ(DesktopValue(entry, "MimeType"), "application/vnd.hp-hpgl;");
+  std::string update = FindOnPath("update-mime-database");
+  if (update.empty()) FAIL() << "update-mime-database is not on PATH (Debian package shared-mime-info)";
+  ASSERT_EQ(RunTool({update, usr + "/share/mime"}, "/", &log), 0) << log;
+  std::string globs = ReadFileBytes(usr + "/share/mime/globs2");
+  for (const char* glob : {"application/vnd.hp-hpgl:*.plt\n", "application/vnd.hp-hpgl:*.hpgl\n"})
+    EXPECT_NE(globs.find(glob), std::string::npos) << "no glob " << glob << " in\n" << globs;
+  EXPECT_TRUE(FileExists(usr + "/share/mime/application/vnd.hp-hpgl.xml")) << log;
 }
 
 TEST(Install, InstalledProgramRunsFromAnotherDirectoryWithoutTheSources) {
@@ -135,6 +159,27 @@ TEST(Demo, SketchScriptWritesItsDrawingAndTheReadmePicture) {
   ASSERT_TRUE(ReadPng(std::string(ZERIK_SOURCE_DIR) + "/docs/demo.png", &readme)) << "docs/demo.png is missing";
   EXPECT_TRUE(SameImage(shot, readme))
       << "docs/demo.png is not the picture demo/sketch.zs draws: run `make demo`";
+}
+
+// `make screenshots` makes the README's window picture from the real window: run on the demo's
+// drawing, the script gives the committed picture pixel for pixel.
+TEST(Demo, ScreenshotScriptMakesTheReadmeWindowPicture) {
+  std::string script = ReadFileBytes(std::string(ZERIK_SOURCE_DIR) + "/demo/sketch.zs");
+  RunResult demo = RunZerik(script);
+  ASSERT_EQ(demo.status, 0) << demo.err;
+  ASSERT_TRUE(FileExists(demo.dir + "/demo.plt"));
+  ASSERT_EQ(symlink(ZERIK_BINARY, (demo.dir + "/zerik").c_str()), 0);
+  std::string log;
+  int status = RunTool({"sh", std::string(ZERIK_SOURCE_DIR) + "/scripts/screenshots.sh", demo.dir,
+                        demo.dir + "/window.png"},
+                       demo.dir, &log, {"DISPLAY="});
+  ASSERT_EQ(status, 0) << log;
+  Image made, readme;
+  ASSERT_TRUE(ReadPng(demo.dir + "/window.png", &made)) << log;
+  ASSERT_TRUE(ReadPng(std::string(ZERIK_SOURCE_DIR) + "/docs/window.png", &readme));
+  EXPECT_EQ(made.width, 1280);
+  EXPECT_EQ(made.height, 960);
+  EXPECT_TRUE(SameImage(made, readme)) << "docs/window.png is not what make screenshots makes";
 }
 
 }  // namespace

@@ -84,7 +84,10 @@ std::vector<std::string> Characters(const std::string& utf8) {
 
 class WindowSessionTest : public XvfbTest {
  protected:
-  WindowSessionTest() { screen = "1600x1200x24"; }
+  WindowSessionTest() {
+    screen = "1600x1200x24";
+    keepOpenedSize = true;
+  }
 
   int factor = 0;  // window pixels per screen pixel
   std::vector<Step> steps;

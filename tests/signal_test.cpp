@@ -485,7 +485,11 @@ INSTANTIATE_TEST_SUITE_P(Ends, WindowEndTest,
                            return std::string(param.param.name);
                          });
 
-class WindowOutputTest : public WindowTestBase {};
+// On this screen the window opens at 640 x 480, where the graphics frame is looked for.
+class WindowOutputTest : public WindowTestBase {
+ protected:
+  WindowOutputTest() { screen = "1024x768x24"; }
+};
 
 // A file the program opens must not become its standard output: the display connection did.
 TEST_F(WindowOutputTest, ClosedStandardOutputLeavesTheDisplayAlone) {

@@ -131,7 +131,8 @@ TEST_F(WindowTest, HelpScreenShowsInTheWindow) {
         if (y >= 64 && y < 80) ++emptyRow;              // row 5 of the help text is blank
         if (y < 20 * 16 && x >= 59 * 8) ++rightOfText;  // the lines are 59 columns wide
       }
-    return firstRow > 200;
+    // The window was just made 640 x 480: a frame of the larger size may still show at first.
+    return firstRow > 200 && emptyRow == 0 && rightOfText == 0;
   });
   ASSERT_EQ(shot.width, 640);
   ASSERT_EQ(shot.height, 480);
@@ -143,7 +144,7 @@ TEST_F(WindowTest, HelpScreenShowsInTheWindow) {
 
 struct ScaleCase {
   const char* adapter;
-  int resizeWidth, resizeHeight;  // 0: the window as the program opened it
+  int resizeWidth, resizeHeight;  // 0: the 640 x 480 window StartZerik leaves
   ScreenMap map;
 };
 
@@ -193,7 +194,7 @@ INSTANTIATE_TEST_SUITE_P(
       const ScaleCase& c = param.param;
       return std::string(c.adapter) + "_" +
              (c.resizeWidth ? std::to_string(c.resizeWidth) + "x" + std::to_string(c.resizeHeight)
-                            : std::string("AsOpened"));
+                            : std::string("At640x480"));
     });
 
 TEST_F(WindowTest, DragInLetterboxedWindowDrawsLineUnderPointer) {

@@ -105,9 +105,8 @@ static long LockOwner(int display) {
   return text.empty() ? -1 : strtol(text.c_str(), nullptr, 10);
 }
 
-// A program on the virtual display, started in the test's directory with its output in files.
-static pid_t SpawnIn(const std::string& dir, const std::vector<std::string>& args,
-                     const std::vector<std::string>& env, const std::string& out, const std::string& err) {
+pid_t SpawnIn(const std::string& dir, const std::vector<std::string>& args,
+              const std::vector<std::string>& env, const std::string& out, const std::string& err) {
   SpawnOptions how;
   how.dir = dir;
   how.env = env;
@@ -217,6 +216,9 @@ void XvfbTest::StartZerik(const std::string& adapter, const std::vector<std::str
     usleep(20000);
   }
   ASSERT_NE(geometry.find("Position: 0,0"), std::string::npos) << geometry;
+  if (!keepOpenedSize) {
+    ASSERT_EQ(Tool({"xdotool", "windowsize", "--sync", window, "640", "480"}), 0);
+  }
 }
 
 bool XvfbTest::Screenshot(Shot* shot) {

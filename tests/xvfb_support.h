@@ -25,6 +25,10 @@ struct Shot {
 // XWD (ZPixmap, 24 or 32 bits a pixel) to grey; false with the reason.
 bool ParseXwd(const std::string& data, Shot* shot, std::string* why);
 
+// A program on the virtual display, started in the test's directory with its output in files.
+pid_t SpawnIn(const std::string& dir, const std::vector<std::string>& args,
+              const std::vector<std::string>& env, const std::string& out, const std::string& err);
+
 // A fresh temporary directory and an Xvfb of its own for each test; TearDown ends both.
 class XvfbTest : public ::testing::Test {
  protected:
@@ -33,6 +37,7 @@ class XvfbTest : public ::testing::Test {
   int display = -1;
   std::string window;                   // X window id of the program's window
   std::string screen = "1280x1024x24";  // size of the virtual screen, set before SetUp
+  bool keepOpenedSize = false;           // false: StartZerik makes the window 640 x 480
 
   void SetUp() override;
   void TearDown() override;
@@ -44,7 +49,8 @@ class XvfbTest : public ::testing::Test {
            int timeoutSeconds = 20);
   std::string Log() const;  // the program's standard output and error so far
   // Starts the program (or a command that runs it) on the virtual display, finds its window
-  // and moves it to the corner.
+  // and moves it to the corner; the window is then made 640 x 480, where the tests' pixel maps
+  // expect it, unless kept.
   void StartZerik(const std::string& adapter = "vga",
                   const std::vector<std::string>& command = {ZERIK_BINARY});
   bool Screenshot(Shot* shot);

@@ -53,15 +53,17 @@ static InputEvent MakeEvent(InputEventType type, int x = 0, int y = 0, uint16_t 
   return e;
 }
 
+// Keys that have a name of their own in a script line.
+static const struct { const char* name; uint16_t word; } NamedKeys[] = {
+    {"Esc", KeyEsc},   {"Enter", KeyEnter}, {"Backspace", KeyBackspace}, {"Tab", KeyTab},
+    {"Space", KeySpace}, {"Left", KeyLeft},   {"Right", KeyRight},         {"Up", KeyUp},
+    {"Down", KeyDown}, {"Home", KeyHome},   {"End", KeyEnd},             {"PgUp", KeyPgUp},
+    {"PgDn", KeyPgDn}, {"Ins", KeyIns},     {"Del", KeyDel},             {"F11", KeyF11},
+    {"F12", KeyF12}};
+
 // The BIOS key word for a key name, or -1.
 static int KeyWordOfName(const std::string& name) {
-  static const struct { const char* name; uint16_t word; } table[] = {
-      {"Esc", KeyEsc},   {"Enter", KeyEnter}, {"Backspace", KeyBackspace}, {"Tab", KeyTab},
-      {"Space", KeySpace}, {"Left", KeyLeft},   {"Right", KeyRight},         {"Up", KeyUp},
-      {"Down", KeyDown}, {"Home", KeyHome},   {"End", KeyEnd},             {"PgUp", KeyPgUp},
-      {"PgDn", KeyPgDn}, {"Ins", KeyIns},     {"Del", KeyDel},             {"F11", KeyF11},
-      {"F12", KeyF12}};
-  for (const auto& k : table)
+  for (const auto& k : NamedKeys)
     if (name == k.name) return k.word;
   if (name.size() >= 2 && name.size() <= 3 && name[0] == 'F') {
     int n;
@@ -72,6 +74,16 @@ static int KeyWordOfName(const std::string& name) {
   std::string cp = Utf8ToCp866(name);
   if (cp.size() == 1 && static_cast<unsigned char>(cp[0]) >= 0x20) return static_cast<unsigned char>(cp[0]);
   return -1;
+}
+
+std::string ScriptKeyName(uint16_t word) {
+  for (const auto& k : NamedKeys)
+    if (k.word == word) return k.name;
+  for (int n = 0; n < 10; ++n)
+    if (word == FunctionKeys[n]) return "F" + std::to_string(n + 1);
+  for (int letter = 0; letter < 26; ++letter)
+    if (word == CtrlLetterKey(letter)) return std::string("Ctrl-") + static_cast<char>('A' + letter);
+  return "";
 }
 
 static bool ParseLine(const std::string& raw, int number, std::string* error) {

@@ -15,6 +15,7 @@
 #include "platform/graph.h"
 #include "platform/keys.h"
 #include "platform/platform.h"
+#include "platform/backends/x11title.h"
 
 // SDL is loaded when the window opens, so the script mode never maps the display libraries.
 #define ZERIK_SDL_CALLS(F) F(CreateRenderer) F(CreateTexture) F(CreateWindow) F(DestroyRenderer) \
@@ -22,7 +23,8 @@
   F(GetDisplayUsableBounds) F(GetError) F(GetRendererOutputSize) F(GetWindowSize) F(Init) \
   F(LockTexture) F(PollEvent) F(Quit) F(RenderClear) F(RenderCopy) F(RenderPresent) F(SetHint) \
   F(SetRenderDrawColor) F(SetTextureScaleMode) F(StartTextInput) F(StopTextInput) F(UnlockTexture) \
-  F(WaitEventTimeout) F(WasInit)
+  F(WaitEventTimeout) F(WasInit) F(GetWindowFlags) F(SetWindowFullscreen) F(SetWindowTitle) \
+  F(ShowCursor) F(ShowWindow)
 
 static struct {
 #define ZERIK_SDL_MEMBER(name) decltype(&SDL_##name) name;
@@ -126,8 +128,18 @@ static bool EnsureTexture(int w, int h) {
   return Texture != nullptr;
 }
 
+static std::string ShownTitle = "ZERIK";  // the title the window was last given
+
+static void ShowTitle(const std::string& title) {
+  Sdl.SetWindowTitle(Window, title.c_str());
+  StoreUtf8Title(Window, title);
+  ShownTitle = title;
+}
+
 static void WindowPresent() {
   if (!Renderer) return;
+  std::string title = DrawingTitle();
+  if (title != ShownTitle) ShowTitle(title);
   int w = 0, h = 0;
   RenderScreen(&ScreenPixels, &w, &h);
   Sdl.SetRenderDrawColor(Renderer, 0, 0, 0, 255);
@@ -196,8 +208,25 @@ static uint16_t LookUp(const KeyMapping* table, size_t count, SDL_Keycode key) {
   return 0;
 }
 
-static void KeyPressed(const SDL_Keysym& keysym) {
+// F11 and Alt+Enter switch full screen; they belong to the window, not to the program.
+static bool IsWindowKey(const SDL_Keysym& keysym) {
+  if (keysym.sym == SDLK_F11 && !(keysym.mod & (KMOD_CTRL | KMOD_ALT | KMOD_SHIFT))) return true;
+  return (keysym.sym == SDLK_RETURN || keysym.sym == SDLK_KP_ENTER) && (keysym.mod & KMOD_ALT) &&
+         !(keysym.mod & KMOD_CTRL);
+}
+
+static void ToggleFullScreen() {
+  bool full = (Sdl.GetWindowFlags(Window) & SDL_WINDOW_FULLSCREEN_DESKTOP) != 0;
+  Sdl.SetWindowFullscreen(Window, full ? 0 : SDL_WINDOW_FULLSCREEN_DESKTOP);
+  WindowPresent();
+}
+
+static void KeyPressed(const SDL_Keysym& keysym, bool repeat) {
   uint16_t mod = keysym.mod;
+  if (IsWindowKey(keysym)) {
+    if (!repeat) ToggleFullScreen();
+    return;
+  }
   if ((mod & KMOD_CTRL) && !(mod & KMOD_ALT)) {
     int letter = -1;
     if (keysym.sym >= SDLK_a && keysym.sym <= SDLK_z)
@@ -256,10 +285,10 @@ static void HandleEvent(const SDL_Event& ev) {
       break;
     }
     case SDL_KEYDOWN:
-      KeyPressed(ev.key.keysym);
+      KeyPressed(ev.key.keysym, ev.key.repeat != 0);
       break;
     case SDL_KEYUP:
-      QueueNew(EventKeyRelease, 0, 0, 0);
+      if (!IsWindowKey(ev.key.keysym)) QueueNew(EventKeyRelease, 0, 0, 0);
       break;
     case SDL_TEXTINPUT:
       TextTyped(ev.text.text);
@@ -331,15 +360,26 @@ static bool WindowOpen(std::string* error) {
       desk.h = 480;
     }
   }
-  int fx = desk.w * 4 / 5 / 640, fy = desk.h * 4 / 5 / 480;
+  // The adapter's picture at 4:3, by the largest whole factor the usable area holds.
+  int pictureWidth = 640, pictureHeight = 480;
+  DetectedScreenSize(&pictureWidth, &pictureHeight);
+  pictureHeight = pictureWidth * 3 / 4;
+  int fx = desk.w / pictureWidth, fy = desk.h / pictureHeight;
   int factor = fx < fy ? fx : fy;
   if (factor < 1) factor = 1;
-  Window = Sdl.CreateWindow("ZERIK", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, 640 * factor,
-                            480 * factor, SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI);
+  Window = Sdl.CreateWindow("ZERIK", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
+                            pictureWidth * factor, pictureHeight * factor,
+                            SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI | SDL_WINDOW_HIDDEN);
   if (!Window) return Fail(error, Sdl.GetError());
   Renderer = Sdl.CreateRenderer(Window, -1, 0);
   if (!Renderer) Renderer = Sdl.CreateRenderer(Window, -1, SDL_RENDERER_SOFTWARE);
   if (!Renderer) return Fail(error, std::string("no renderer: ") + Sdl.GetError());
+  // After the renderer: it may have replaced the system's window, and its properties with it.
+  // Until then the window stays hidden, so that nobody meets the replaced one.
+  ShowTitle(DrawingTitle());
+  // The program draws its own cursor marker, as the mouse driver's pointer was never shown.
+  Sdl.ShowCursor(SDL_DISABLE);
+  Sdl.ShowWindow(Window);
   if (!EnsureTexture(640, 400)) return Fail(error, std::string("no renderer: ") + Sdl.GetError());
   Sdl.StartTextInput();
   if (strcmp(driver, "x11") == 0) CatchDisplayLoss();

@@ -1,0 +1,4 @@
+// The program's version number, as --version prints it.
+#pragma once
+
+#define ZERIK_VERSION "1.1"

@@ -1,0 +1,462 @@
+// The window as a desktop program: its opening size, its title, full screen under a window
+// manager, the hidden system pointer, the interpreter in a terminal window of its own, and a
+// recorded session replayed headless.
+#include <signal.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "tests/support.h"
+#include "tests/xvfb_support.h"
+
+namespace {
+
+// Where a screen of the given size shows inside the window.
+struct ScreenMap {
+  int x, y, w, h;     // the picture's rectangle in the window
+  int width, height;  // screen pixels
+  bool White(const Shot& shot, int sx, int sy) const {
+    int dx = x + static_cast<int>((2LL * sx + 1) * w / (2LL * width));
+    int dy = y + static_cast<int>((2LL * sy + 1) * h / (2LL * height));
+    return shot.White(dx, dy);
+  }
+};
+
+// The graphics frame: the screen's border, the status line's top and the menu column's edge.
+bool FrameShown(const Shot& shot, const ScreenMap& m) {
+  int maxX = m.width - 1, maxY = m.height - 1, statusTop = maxY - 16;
+  for (int x = 0; x <= maxX; ++x)
+    if (!m.White(shot, x, 0) || !m.White(shot, x, maxY) || !m.White(shot, x, statusTop))
+      return false;
+  for (int y = 0; y <= maxY; ++y)
+    if (!m.White(shot, 0, y) || !m.White(shot, maxX, y) || (y <= statusTop && !m.White(shot, 99, y)))
+      return false;
+  return true;
+}
+
+class DesktopTest : public XvfbTest {
+ protected:
+  DesktopTest() { keepOpenedSize = true; }
+
+  // Starts the program with the arguments; finds its window by a title ending in "ZERIK".
+  void StartWith(const std::vector<std::string>& args, const std::vector<std::string>& env = {},
+                 const std::string& adapter = "vga") {
+    std::vector<std::string> argv = {ZERIK_BINARY};
+    argv.insert(argv.end(), args.begin(), args.end());
+    std::vector<std::string> environment = {"DISPLAY=" + Display(), "ZERIK_ADAPTER=" + adapter,
+                                            "SDL_VIDEODRIVER=", "ZERIK_MOUSE="};
+    environment.insert(environment.end(), env.begin(), env.end());
+    zerik = SpawnIn(dir, argv, environment, dir + "/zerik.out", dir + "/zerik.err");
+    ASSERT_GT(zerik, 0);
+    for (int i = 0; i < 200 && window.empty(); ++i) {
+      ASSERT_TRUE(Alive(zerik)) << "the program ended instead of opening its window" << Log();
+      std::string out;
+      Tool({"xdotool", "search", "--onlyvisible", "--name", "ZERIK$"}, &out);
+      std::istringstream ids(out);
+      ids >> window;
+      if (window.empty()) usleep(100000);
+    }
+    ASSERT_FALSE(window.empty()) << "no ZERIK window appeared within 20 s" << Log();
+  }
+
+  void MoveToCorner() {
+    ASSERT_EQ(Tool({"xdotool", "windowmove", "--sync", window, "0", "0"}), 0);
+  }
+
+  void Size(int* width, int* height) {
+    std::string geometry;
+    *width = *height = 0;
+    ASSERT_EQ(Tool({"xdotool", "getwindowgeometry", window}, &geometry), 0);
+    size_t at = geometry.find("Geometry: ");
+    ASSERT_NE(at, std::string::npos) << geometry;
+    ASSERT_EQ(sscanf(geometry.c_str() + at, "Geometry: %dx%d", width, height), 2) << geometry;
+  }
+
+  std::string Title() {
+    std::string out;
+    EXPECT_EQ(Tool({ZERIK_XLOOK, "title", window}, &out), 0) << ReadFileBytes(dir + "/tool.err");
+    return out;
+  }
+
+  // Waits up to 10 s for the title.
+  bool TitleBecomes(const std::string& expected, std::string* last) {
+    for (int i = 0; i < 50; ++i) {
+      *last = Title();
+      if (*last == expected) return true;
+      usleep(200000);
+    }
+    return false;
+  }
+
+  bool WaitForFrame(const ScreenMap& map, Shot* shot) {
+    for (int i = 0; i < 50; ++i) {
+      if (Screenshot(shot) && FrameShown(*shot, map)) return true;
+      usleep(200000);
+    }
+    return false;
+  }
+
+  void Click(int x, int y) {
+    ASSERT_EQ(Tool({"xdotool", "mousemove", "--window", window, std::to_string(x),
+                    std::to_string(y), "click", "1"}),
+              0);
+  }
+
+  void Type(const std::string& text) {
+    ASSERT_EQ(Tool({"xdotool", "type", "--delay", "30", text}), 0);
+  }
+};
+
+struct OpenCase {
+  const char* adapter;
+  const char* screen;
+  int width, height;  // the window as it opens
+};
+
+void PrintTo(const OpenCase& c, std::ostream* os) {
+  *os << c.adapter << " on " << c.screen << ": " << c.width << "x" << c.height;
+}
+
+class OpeningSizeTest : public DesktopTest, public ::testing::WithParamInterface<OpenCase> {
+ protected:
+  OpeningSizeTest() { screen = std::string(GetParam().screen) + "x24"; }
+};
+
+// The window opens at the largest whole factor of the picture at 4:3 that fits the screen.
+TEST_P(OpeningSizeTest, WindowOpensAtTheLargestWholeFactorThatFits) {
+  const OpenCase& c = GetParam();
+  ASSERT_NO_FATAL_FAILURE(StartWith({}, {}, c.adapter));
+  int width = 0, height = 0;
+  ASSERT_NO_FATAL_FAILURE(Size(&width, &height));
+  EXPECT_EQ(width, c.width);
+  EXPECT_EQ(height, c.height);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Screens, OpeningSizeTest,
+    ::testing::Values(OpenCase{"herc", "1600x1200", 1440, 1080},
+                      OpenCase{"vga", "1600x1200", 1280, 960},
+                      OpenCase{"vga", "1280x1024", 1280, 960},
+                      OpenCase{"cga", "1280x1024", 1280, 960},
+                      OpenCase{"ega", "1920x1080", 1280, 960},
+                      OpenCase{"vga", "1279x1024", 640, 480},
+                      OpenCase{"svga", "1280x1024", 1024, 768},
+                      OpenCase{"herc", "1400x1000", 720, 540},
+                      OpenCase{"vga", "600x400", 640, 480}),
+    [](const ::testing::TestParamInfo<OpenCase>& param) {
+      return std::string(param.param.adapter) + "_" + param.param.screen;
+    });
+
+// "ZERIK" until a file is read or written, then the name as given, "*" while modified.
+TEST_F(DesktopTest, TitleNamesTheDrawingAndShowsWhetherItChanged) {
+  WriteFileBytes(dir + "/plan.plt",
+                 "IN;SC356,1987,50,1492;SR1.2,3.0;\r\nLT;PU;PA600,600;PD;PA900,700;\r\n");
+  ASSERT_NO_FATAL_FAILURE(StartWith({"plan.plt"}));
+  ASSERT_NO_FATAL_FAILURE(MoveToCorner());
+  ASSERT_EQ(Tool({"xdotool", "windowsize", "--sync", window, "640", "480"}), 0);
+  const std::string dash = "\xE2\x80\x94";
+  std::string last;
+  EXPECT_TRUE(TitleBecomes("plan.plt " + dash + " ZERIK", &last)) << last << Log();
+  // A segment drawn: the drawing differs from its file.
+  ASSERT_EQ(Tool({"xdotool", "mousemove", "--window", window, "200", "150", "mousedown", "1"}), 0);
+  ASSERT_EQ(Tool({"xdotool", "mousemove", "--window", window, "300", "200"}), 0);
+  ASSERT_EQ(Tool({"xdotool", "mouseup", "1"}), 0);
+  EXPECT_TRUE(TitleBecomes("*plan.plt " + dash + " ZERIK", &last)) << last << Log();
+  // Запись under another name: the title follows the name typed, unmodified.
+  ASSERT_NO_FATAL_FAILURE(Click(50, 24));
+  ASSERT_NO_FATAL_FAILURE(Type("copy.plt"));
+  ASSERT_EQ(Tool({"xdotool", "key", "Return"}), 0);
+  EXPECT_TRUE(TitleBecomes("copy.plt " + dash + " ZERIK", &last)) << last << Log();
+  EXPECT_TRUE(FileExists(dir + "/copy.plt"));
+}
+
+TEST_F(DesktopTest, TitleIsTheProgramsNameWithoutADrawing) {
+  ASSERT_NO_FATAL_FAILURE(StartWith({}));
+  EXPECT_EQ(Title(), "ZERIK");
+  ASSERT_NO_FATAL_FAILURE(Key("space"));
+  ASSERT_NO_FATAL_FAILURE(MoveToCorner());
+  // A segment drawn into the unnamed drawing changes nothing in the title.
+  ASSERT_EQ(Tool({"xdotool", "mousemove", "--window", window, "300", "300", "mousedown", "1"}), 0);
+  ASSERT_EQ(Tool({"xdotool", "mousemove", "--window", window, "400", "300"}), 0);
+  ASSERT_EQ(Tool({"xdotool", "mouseup", "1"}), 0);
+  usleep(500000);
+  EXPECT_EQ(Title(), "ZERIK");
+}
+
+// Over the window, help screen and graphics alike, the system pointer shows nothing.
+TEST_F(DesktopTest, SystemPointerIsHiddenOverTheWindow) {
+  ASSERT_NO_FATAL_FAILURE(StartWith({}));
+  ASSERT_NO_FATAL_FAILURE(MoveToCorner());
+  ASSERT_NO_FATAL_FAILURE(WaitForHelpText());
+  auto pointerPixels = [&](int x, int y, bool inWindow) {
+    std::vector<std::string> move = {"xdotool", "mousemove"};
+    if (inWindow) move.insert(move.end(), {"--window", window});
+    move.insert(move.end(), {std::to_string(x), std::to_string(y)});
+    EXPECT_EQ(Tool(move), 0);
+    usleep(300000);
+    std::string out;
+    EXPECT_EQ(Tool({ZERIK_XLOOK, "cursor"}, &out), 0) << ReadFileBytes(dir + "/tool.err");
+    return atol(out.c_str());
+  };
+  // Outside the window the server's own pointer shows: the look can see a pointer.
+  EXPECT_GT(pointerPixels(1270, 1010, false), 0);
+  EXPECT_EQ(pointerPixels(300, 200, true), 0) << "the pointer shows over the help screen";
+  ASSERT_NO_FATAL_FAILURE(Key("space"));
+  Shot shot;
+  ASSERT_TRUE(WaitForFrame({0, 0, 1280, 960, 640, 480}, &shot)) << Log();
+  EXPECT_EQ(pointerPixels(600, 500, true), 0) << "the pointer shows over the drawing";
+}
+
+class FullScreenTest : public DesktopTest {
+ protected:
+  pid_t manager = -1;
+  void TearDown() override {
+    Stop(&manager, SIGTERM);
+    DesktopTest::TearDown();
+  }
+};
+
+// Under a window manager F11 and Alt+Enter switch full screen and back; neither reaches the
+// program, which still waits at its help screen for a key.
+TEST_F(FullScreenTest, F11AndAltEnterToggleFullScreenAndStayWithTheWindow) {
+  manager = SpawnIn(dir, {"openbox", "--sm-disable"}, {"DISPLAY=" + Display()}, dir + "/wm.out",
+                    dir + "/wm.err");
+  ASSERT_GT(manager, 0);
+  for (int i = 0; i < 100; ++i) {
+    std::string out;
+    Tool({"xprop", "-root", "_NET_SUPPORTING_WM_CHECK"}, &out);
+    if (out.find("window id") != std::string::npos) break;
+    ASSERT_TRUE(Alive(manager)) << "openbox (package openbox) did not start: "
+                                << ReadFileBytes(dir + "/wm.err");
+    usleep(100000);
+  }
+  ASSERT_NO_FATAL_FAILURE(StartWith({}));
+  ASSERT_NO_FATAL_FAILURE(WaitForHelpText());
+  int width = 0, height = 0;
+  ASSERT_NO_FATAL_FAILURE(Size(&width, &height));
+  const int openWidth = width, openHeight = height;
+  auto waitForSize = [&](int w, int h) {
+    for (int i = 0; i < 50; ++i) {
+      Size(&width, &height);
+      if (width == w && height == h) return true;
+      usleep(200000);
+    }
+    return false;
+  };
+  // The 640 x 400 text screen at 4:3 by the factor 2 in 1280 x 1024: 1280 x 960 from row 32.
+  const ScreenMap text = {0, 32, 1280, 960, 640, 400};
+  auto helpShown = [&](const ScreenMap& m) {
+    Shot shot;
+    for (int i = 0; i < 50; ++i) {
+      if (Screenshot(&shot)) {
+        int lit = 0, bars = 0;
+        for (int y = 0; y < 16; ++y)
+          for (int x = 0; x < 59 * 8; ++x) lit += m.White(shot, x, y);
+        for (int y = 0; y < m.y; ++y)
+          for (int x = 0; x < shot.width; ++x) bars += shot.White(x, y);
+        if (lit > 200 && bars == 0) return true;
+      }
+      usleep(200000);
+    }
+    return false;
+  };
+  for (const char* key : {"F11", "alt+Return"}) {
+    SCOPED_TRACE(key);
+    ASSERT_NO_FATAL_FAILURE(Key(key));
+    ASSERT_TRUE(waitForSize(1280, 1024)) << "not full screen: " << width << "x" << height;
+    EXPECT_TRUE(helpShown(text)) << "the help screen is not centred at 4:3" << Log();
+    ASSERT_NO_FATAL_FAILURE(Key(key));
+    ASSERT_TRUE(waitForSize(openWidth, openHeight)) << "not back: " << width << "x" << height;
+  }
+  // The keys went to the window alone: the help screen still waits for its key.
+  ASSERT_NO_FATAL_FAILURE(Key("F11"));
+  ASSERT_TRUE(waitForSize(1280, 1024));
+  EXPECT_TRUE(helpShown(text)) << "a window key ended the help screen" << Log();
+  ASSERT_NO_FATAL_FAILURE(Key("space"));
+  Shot shot;
+  EXPECT_TRUE(WaitForFrame({0, 32, 1280, 960, 640, 480}, &shot))
+      << "the graphics screen is not centred at 4:3 by the factor 2" << Log();
+  EXPECT_TRUE(Alive(zerik)) << Log();
+}
+
+// A terminal emulator that notes how it was called and runs the command it was given.
+const char* const FakeTerminal =
+    "#!/bin/sh\n"
+    "printf '%s\\n' \"$@\" > \"$(dirname \"$0\")/terminal.args\"\n"
+    "[ \"$1\" = -e ] || exit 1\n"
+    "shift\n"
+    "exec \"$@\"\n";
+
+// An interpreter that says it runs, then waits until the test lets it end.
+const char* const Interpreter =
+    "#!/bin/sh\n"
+    "d=$(dirname \"$0\")\n"
+    ": > \"$d/interpreter.ran\"\n"
+    "i=0\n"
+    "while [ ! -e \"$d/interpreter.end\" ] && [ $i -lt 300 ]; do sleep 0.1; i=$((i+1)); done\n";
+
+class TerminalTest : public DesktopTest {
+ protected:
+  void WriteScript(const std::string& name, const char* text) {
+    WriteFileBytes(dir + "/" + name, text);
+    ASSERT_EQ(chmod((dir + "/" + name).c_str(), 0755), 0);
+  }
+  // The window at 640 x 480 in the graphics screen, then a click on Выход в ДОС.
+  void ToTheShell(const std::string& path) {
+    ASSERT_NO_FATAL_FAILURE(
+        StartWith({}, {"PATH=" + path, "COMSPEC=" + dir + "/interpreter", "SHELL="}));
+    ASSERT_NO_FATAL_FAILURE(MoveToCorner());
+    ASSERT_EQ(Tool({"xdotool", "windowsize", "--sync", window, "640", "480"}), 0);
+    ASSERT_NO_FATAL_FAILURE(WaitForHelpText());
+    ASSERT_NO_FATAL_FAILURE(Key("space"));
+    Shot shot;
+    ASSERT_TRUE(WaitForFrame({0, 0, 640, 480, 640, 480}, &shot)) << Log();
+    ASSERT_NO_FATAL_FAILURE(Click(50, 72));
+  }
+};
+
+// Without a terminal the interpreter runs in a new terminal window, and the program waits for
+// it; meanwhile the window shows only the message on the emptied text screen.
+TEST_F(TerminalTest, InterpreterRunsInATerminalWindowOfItsOwn) {
+  ASSERT_NO_FATAL_FAILURE(WriteScript("x-terminal-emulator", FakeTerminal));
+  ASSERT_NO_FATAL_FAILURE(WriteScript("interpreter", Interpreter));
+  ASSERT_NO_FATAL_FAILURE(ToTheShell(dir + ":/usr/bin:/bin"));
+  for (int i = 0; i < 100 && !FileExists(dir + "/interpreter.ran"); ++i) usleep(100000);
+  ASSERT_TRUE(FileExists(dir + "/interpreter.ran")) << "the interpreter did not run" << Log();
+  EXPECT_EQ(ReadFileBytes(dir + "/terminal.args"), "-e\n" + dir + "/interpreter\n");
+  // The 640 x 400 text screen fills the 640 x 480 window; 41 characters of the message in row 1.
+  const ScreenMap text = {0, 0, 640, 480, 640, 400};
+  Shot shot;
+  int message = 0, elsewhere = -1;
+  for (int i = 0; i < 50; ++i) {
+    ASSERT_TRUE(Screenshot(&shot));
+    message = elsewhere = 0;
+    for (int y = 0; y < 400; ++y)
+      for (int x = 0; x < 640; ++x) {
+        if (!text.White(shot, x, y)) continue;
+        if (y < 16 && x < 41 * 8) ++message;
+        else ++elsewhere;
+      }
+    if (message > 200 && elsewhere == 0) break;
+    usleep(200000);
+  }
+  EXPECT_GT(message, 200) << "no message in the top row";
+  EXPECT_EQ(elsewhere, 0) << "more than the message on the text screen" << Log();
+  usleep(500000);
+  EXPECT_TRUE(Alive(zerik)) << "the program did not wait for the interpreter" << Log();
+  WriteFileBytes(dir + "/interpreter.end", "");
+  EXPECT_TRUE(WaitForFrame({0, 0, 640, 480, 640, 480}, &shot))
+      << "the graphics screen did not come back" << Log();
+}
+
+// Where no terminal emulator is found nothing runs and the drawing comes back at once.
+TEST_F(TerminalTest, WithoutATerminalEmulatorNothingRuns) {
+  ASSERT_NO_FATAL_FAILURE(WriteScript("interpreter", Interpreter));
+  ASSERT_EQ(mkdir((dir + "/empty").c_str(), 0755), 0);
+  ASSERT_NO_FATAL_FAILURE(ToTheShell(dir + "/empty"));
+  Shot shot;
+  usleep(500000);
+  EXPECT_TRUE(WaitForFrame({0, 0, 640, 480, 640, 480}, &shot))
+      << "the graphics screen did not come back" << Log();
+  EXPECT_FALSE(FileExists(dir + "/interpreter.ran"));
+  rmdir((dir + "/empty").c_str());
+}
+
+// A session in the window under --record, replayed headless from its record: the same drawing
+// file, the same screen pixel for pixel before the close button, the same end; with the window
+// at the screen's size and at twice that.
+class RecordTest : public DesktopTest, public ::testing::WithParamInterface<int> {};
+
+TEST_P(RecordTest, RecordedSessionReplaysToTheSameFileAndScreen) {
+  const int f = GetParam();  // window pixels per screen pixel
+  auto at = [&](int v) { return std::to_string(v * f); };
+  ASSERT_NO_FATAL_FAILURE(StartWith({"--record", "session.zs"}));
+  ASSERT_NO_FATAL_FAILURE(MoveToCorner());
+  ASSERT_EQ(Tool({"xdotool", "windowsize", "--sync", window, at(640), at(480)}), 0);
+  ASSERT_NO_FATAL_FAILURE(WaitForHelpText());
+  ASSERT_NO_FATAL_FAILURE(Key("space"));
+  const ScreenMap map = {0, 0, 640 * f, 480 * f, 640, 480};
+  Shot shot;
+  ASSERT_TRUE(WaitForFrame(map, &shot)) << Log();
+  auto drag = [&](int x1, int y1, int x2, int y2) {
+    ASSERT_EQ(Tool({"xdotool", "mousemove", "--window", window, at(x1), at(y1), "mousedown", "1"}),
+              0);
+    ASSERT_EQ(Tool({"xdotool", "mousemove", "--window", window, at((x1 + x2) / 2),
+                    at((y1 + y2) / 2)}),
+              0);
+    ASSERT_EQ(Tool({"xdotool", "mousemove", "--window", window, at(x2), at(y2), "mouseup", "1"}),
+              0);
+  };
+  ASSERT_NO_FATAL_FAILURE(drag(200, 150, 400, 250));
+  // Текст at a clicked point, typed and ended with Enter.
+  ASSERT_NO_FATAL_FAILURE(Click(50 * f, 88 * f));
+  ASSERT_NO_FATAL_FAILURE(Click(300 * f, 330 * f));
+  ASSERT_NO_FATAL_FAILURE(Type("abc"));
+  ASSERT_EQ(Tool({"xdotool", "key", "Return"}), 0);
+  // Запись as out.plt, then one more segment and the readout switched on.
+  ASSERT_NO_FATAL_FAILURE(Click(50 * f, 24 * f));
+  ASSERT_NO_FATAL_FAILURE(Type("out.plt"));
+  ASSERT_EQ(Tool({"xdotool", "key", "Return"}), 0);
+  for (int i = 0; i < 100 && !FileExists(dir + "/out.plt"); ++i) usleep(100000);
+  ASSERT_TRUE(FileExists(dir + "/out.plt")) << Log();
+  ASSERT_NO_FATAL_FAILURE(drag(150, 380, 450, 400));
+  ASSERT_NO_FATAL_FAILURE(Click(50 * f, 120 * f));
+  ASSERT_EQ(Tool({"xdotool", "mousemove", "--window", window, at(500), at(100)}), 0);
+  ASSERT_EQ(Tool({"xdotool", "key", "Left", "Left", "Up"}), 0);
+  // The screen the window settles on.
+  Shot before;
+  bool settled = false;
+  for (int i = 0; i < 50 && !settled; ++i) {
+    usleep(300000);
+    ASSERT_TRUE(Screenshot(&shot));
+    settled = i > 0 && shot.grey == before.grey;
+    before = shot;
+  }
+  ASSERT_TRUE(settled) << "the window kept changing" << Log();
+  // The close button offers to save the segment drawn after the save: no.
+  ASSERT_EQ(Tool({ZERIK_XCLOSE, window}), 0) << ReadFileBytes(dir + "/tool.err");
+  usleep(300000);
+  ASSERT_EQ(Tool({"xdotool", "type", "n"}), 0);
+  ASSERT_EQ(WaitExit(10), 0) << Log();
+
+  std::string record = ReadFileBytes(dir + "/session.zs");
+  for (const char* line : {"\nmouse ", "\npress\n", "\nrelease\n", "\nkey Enter\n",
+                           "\nkey Left\n", "\nkey Up\n", "\nbytes ", "\nclose\n"})
+    EXPECT_NE(record.find(line), std::string::npos) << "no line \"" << line + 1 << "\" in\n"
+                                                    << record;
+  // The replay takes its shot where the window was looked at: right before the close.
+  size_t close = record.find("\nclose\n");
+  ASSERT_NE(close, std::string::npos);
+  record.insert(close + 1, "shot final.png\n");
+  RunResult replay = RunZerik(record);
+  EXPECT_EQ(replay.status, 0) << replay.err;
+  EXPECT_EQ(ReadFileBytes(replay.dir + "/out.plt"), ReadFileBytes(dir + "/out.plt"));
+  EXPECT_NE(ReadFileBytes(dir + "/out.plt").find("LBabc\x03"), std::string::npos);
+  Image final;
+  ASSERT_TRUE(ReadPng(replay.dir + "/final.png", &final));
+  ASSERT_EQ(final.width, 640);
+  ASSERT_EQ(final.height, 480);
+  ASSERT_GE(shot.width, 640 * f);
+  ASSERT_GE(shot.height, 480 * f);
+  int differ = 0, lit = 0;
+  for (int y = 0; y < 480; ++y)
+    for (int x = 0; x < 640; ++x) {
+      differ += map.White(shot, x, y) != (final.At(x, y) == 1);
+      lit += final.At(x, y);
+    }
+  EXPECT_EQ(differ, 0) << "the replay's screen differs from the window's";
+  EXPECT_GT(lit, 3000) << "the final screen shows too little to prove anything";
+}
+
+INSTANTIATE_TEST_SUITE_P(Scales, RecordTest, ::testing::Values(1, 2),
+                         [](const ::testing::TestParamInfo<int>& param) {
+                           return "Factor" + std::to_string(param.param);
+                         });
+
+}  // namespace
