@@ -8,6 +8,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -105,6 +106,13 @@ static long LockOwner(int display) {
   return text.empty() ? -1 : strtol(text.c_str(), nullptr, 10);
 }
 
+// A display whose server was killed: its lock names no process and its socket takes no one.
+static bool LeftBehind(int display) {
+  long owner = LockOwner(display);
+  if (owner <= 0 || kill(static_cast<pid_t>(owner), 0) == 0 || errno != ESRCH) return false;
+  return !CanConnect(display);
+}
+
 pid_t SpawnIn(const std::string& dir, const std::vector<std::string>& args,
               const std::vector<std::string>& env, const std::string& out, const std::string& err) {
   SpawnOptions how;
@@ -139,7 +147,11 @@ bool XvfbTest::StartXvfb(std::string* why) {
   for (int n = 90; n < 140; ++n) {
     std::string socketPath = "/tmp/.X11-unix/X" + std::to_string(n);
     std::string lockPath = "/tmp/.X" + std::to_string(n) + "-lock";
-    if (FileExists(socketPath) || FileExists(lockPath)) continue;
+    if (FileExists(socketPath) || FileExists(lockPath)) {
+      if (!LeftBehind(n)) continue;
+      unlink(socketPath.c_str());
+      unlink(lockPath.c_str());
+    }
     xvfb = SpawnIn(
         dir,
         {"Xvfb", ":" + std::to_string(n), "-screen", "0", screen, "-nolisten", "tcp", "-noreset"},
