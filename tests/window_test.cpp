@@ -229,6 +229,9 @@ TEST_F(WindowTest, DragInLetterboxedWindowDrawsLineUnderPointer) {
 TEST_F(WindowTest, TypedCyrillicTextShowsAsItsGlyphs) {
   std::string fontError;
   ASSERT_TRUE(LoadFonts(&fontError)) << fontError;
+  // The keyboard map stays as it is while the program reads the typed characters: a scratch key
+  // bound for each character may be unbound again before a busy program reads its event.
+  ASSERT_EQ(Tool({ZERIK_XKEYS, "жук9a"}), 0);
   ASSERT_NO_FATAL_FAILURE(StartZerik());
   Shot shot;
   ASSERT_NO_FATAL_FAILURE(StartGraphicsScreen(VgaAtOne, &shot));
