@@ -158,7 +158,7 @@ void BM_Shot(benchmark::State& state) {
   std::string pixels, error;
   int w, h;
   for (auto _ : state) {
-    RenderScreen(&pixels, &w, &h);
+    RenderScreenBits(&pixels, &w, &h);
     if (!WritePng("/tmp/zerik-bench-shot.png", reinterpret_cast<const uint8_t*>(pixels.data()), w, h, &error)) {
       state.SkipWithError(error.c_str());
       break;
