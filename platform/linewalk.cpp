@@ -130,7 +130,7 @@ static void WalkXMajorByWord(LineWalk w) {
   Divide(w.twoMajor, w.twoMinor, &q, &r);
   Divide(w.twoMajor - w.rest + w.twoMinor - 1, w.twoMinor, &run, &unused);
   int64_t rest = w.rest + run * w.twoMinor - w.twoMajor;
-  int64_t shortStep = q * w.twoMinor - w.twoMajor, longStep = shortStep + w.twoMinor;
+  int64_t shortStep = q * w.twoMinor - w.twoMajor;
   uint64_t shortBits = RunAtStart(q), longBits = RunAtStart(q + 1);
   int64_t count = w.count;
   ptrdiff_t minorRow = w.minorRow;
@@ -140,10 +140,11 @@ static void WalkXMajorByWord(LineWalk w) {
     count -= run;
     column += run;
     row += minorRow;
-    bool isLong = r > rest;
-    run = q + isLong;
-    bits = isLong ? longBits : shortBits;
-    rest += isLong ? longStep : shortStep;
+    // All ones for a run of q + 1: masks, not a condition, so that the compiler emits no branch.
+    int64_t isLong = -static_cast<int64_t>(r > rest);
+    run = q - isLong;
+    bits = shortBits ^ ((shortBits ^ longBits) & static_cast<uint64_t>(isLong));
+    rest += shortStep + (w.twoMinor & isLong);
   }
   SetWordRun<Xor>(row + (column >> 3), column & 7, RunAtStart(count), count, lastWord);
 }
