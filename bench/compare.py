@@ -1,7 +1,7 @@
 #!/usr/bin/env python3
 """Whole-process measurements: reading a full drawing and taking a shot against hp2xx,
 exporting full tables to PDF against hp2xx's EPS, start to first frame against a minimal
-SDL2 window, idle CPU and peak memory."""
+SDL2 window, input to changed pixels in the window, idle CPU and peak memory."""
 import os
 import resource
 import shutil
@@ -14,6 +14,7 @@ import time
 BUILD = sys.argv[1] if len(sys.argv) > 1 else "build-release"
 ZERIK = os.path.abspath(os.path.join(BUILD, "zerik"))
 MINIMAL = os.path.abspath(os.path.join(BUILD, "bench", "minimal_window"))
+PROBE = os.path.abspath(os.path.join(BUILD, "bench", "input_to_pixels"))
 ROUNDS = int(os.environ.get("ROUNDS", "10"))
 work = tempfile.mkdtemp(prefix="zerik-bench-")
 
@@ -158,7 +159,7 @@ def window_figures():
         print(f"start to first frame under Xvfb: zerik {z*1000:.1f} ms, minimal SDL2 window {m*1000:.1f} ms, "
               f"ratio {z/m:.2f} (median of {ROUNDS})")
         t, p = first_frame([ZERIK], "ZERIK", env)
-        subprocess.run(["xdotool", "search", "--name", "ZERIK", "windowactivate", "--sync", "key", "x"], env=env,
+        subprocess.run(["xdotool", "search", "--name", "ZERIK", "windowfocus", "--sync", "key", "x"], env=env,
                        stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
         time.sleep(1)
 
@@ -170,6 +171,11 @@ def window_figures():
         used = ticks() - before
         hz = os.sysconf("SC_CLK_TCK")
         print(f"idle CPU of the window over 5 s: {used} ticks of 1/{hz} s = {100.0*used/hz/5:.2f} %")
+        # The pointer warped into the window by an X client, the marker's pixels polled.
+        r = subprocess.run(["xdotool", "search", "--name", "ZERIK"], env=env, stdout=subprocess.PIPE,
+                           stderr=subprocess.DEVNULL, text=True)
+        window = r.stdout.split()[0]
+        subprocess.run([PROBE, window, "200"], env=env)
         p.kill(); p.wait()
     finally:
         server.kill()

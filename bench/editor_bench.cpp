@@ -1,4 +1,5 @@
-// Costs users feel: a full redraw, one rubber-band step, writing and reading full tables.
+// Costs users feel, one benchmark a target: the empty and the full redraw, 1000 texts alone,
+// one rubber-band step, reading full tables (with and without drawing) and a shot.
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
@@ -7,9 +8,11 @@
 
 #include "app/zerik.h"
 #include "hpgl/reader.h"
+#include "input/coords.h"
 #include "input/cursor.h"
 #include "model/tables.h"
 #include "platform/backend.h"
+#include "platform/backends/png.h"
 #include "platform/dos.h"
 #include "platform/graph.h"
 #include "platform/platform.h"
@@ -50,7 +53,38 @@ void BM_Redraw(benchmark::State& state) {
   for (auto _ : state) Redraw(CursorX, CursorY);
   FillTables(0, 0);
 }
-BENCHMARK(BM_Redraw)->Arg(0)->Arg(1000)->Arg(4000)->Arg(8000)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_Redraw)->Arg(1000)->Arg(4000)->Unit(benchmark::kMicrosecond);
+
+// Target: an empty redraw within 10 us.
+void BM_RedrawEmpty(benchmark::State& state) {
+  StartOnce();
+  FillTables(0, 0);
+  for (auto _ : state) Redraw(CursorX, CursorY);
+}
+BENCHMARK(BM_RedrawEmpty)->Unit(benchmark::kMicrosecond);
+
+// Target: a redraw of full tables (8000 segments spanning the drawing area, 1000 texts) within 2.5 ms.
+void BM_RedrawFullTables(benchmark::State& state) {
+  StartOnce();
+  FillTables(8000, 1000);
+  for (auto _ : state) Redraw(CursorX, CursorY);
+  FillTables(0, 0);
+}
+BENCHMARK(BM_RedrawFullTables)->Unit(benchmark::kMicrosecond);
+
+// Target: the 1000 texts of full tables alone within 0.2 ms, as the redraw writes them.
+void BM_Texts1000(benchmark::State& state) {
+  StartOnce();
+  FillTables(0, 1000);
+  Redraw(CursorX, CursorY);
+  setwritemode(COPY_PUT);
+  for (auto _ : state)
+    for (int16_t j = 0; j < StringCount; ++j)
+      outtextxy(UnitToPixelX(StringTable[j].x), UnitToPixelY(StringTable[j].y), StringTable[j].text);
+  setwritemode(XOR_PUT);
+  FillTables(0, 0);
+}
+BENCHMARK(BM_Texts1000)->Unit(benchmark::kMicrosecond);
 
 // One rubber-band step: the pointer moves, the marker follows, the old band goes, the new one is drawn.
 void BM_RubberBandStep(benchmark::State& state) {
@@ -72,27 +106,67 @@ void BM_RubberBandStep(benchmark::State& state) {
 }
 BENCHMARK(BM_RubberBandStep)->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);
 
-void BM_ReadFullTables(benchmark::State& state) {
-  StartOnce();
-  std::string path = "/tmp/zerik-bench-full.plt";
-  FILE* out = fopen(path.c_str(), "wb");
+const char* FullTablesFile() {
+  static const char* path = nullptr;
+  if (path) return path;
+  path = "/tmp/zerik-bench-full.plt";
+  FILE* out = fopen(path, "wb");
   fputs("IN;SC356,1987,50,1492;SR1.2,3.0;\r\n", out);
   for (int i = 0; i < 8000; ++i) fprintf(out, "LT;PU;PA%d,%d;PD;PA%d,%d;\r\n", 356 + i % 1000, 50 + i % 1400, 1987, 1492 - i % 1400);
   for (int i = 0; i < 1000; ++i) fprintf(out, "PU;PA%d,%d;LBlabel %d\x03;\r\n", 400 + i, 60 + i, i);
   fclose(out);
-  for (auto _ : state) {
-    SegmentCount = 0;
-    StringCount = 0;
-    FILE* f = DosOpen(path.c_str(), "r");
-    ReadHpglStream(f);
-    fclose(f);
-    benchmark::DoNotOptimize(SegmentCount);
-  }
+  return path;
+}
+
+void ReadFullTablesOnce() {
+  SegmentCount = 0;
+  StringCount = 0;
+  FILE* f = DosOpen(FullTablesFile(), "r");
+  ReadHpglStream(f);
+  fclose(f);
+  benchmark::DoNotOptimize(SegmentCount);
+}
+
+// Reading a file of full tables into the tables, drawing each record as the reader does.
+void BM_ReadFullTables(benchmark::State& state) {
+  StartOnce();
+  for (auto _ : state) ReadFullTablesOnce();
   state.counters["segments"] = SegmentCount;
   state.counters["texts"] = StringCount;
   FillTables(0, 0);
 }
 BENCHMARK(BM_ReadFullTables)->Unit(benchmark::kMillisecond);
+
+// Target: parsing a file of full tables alone; graphics off, so the drawing calls return at once.
+void BM_ParseFullTables(benchmark::State& state) {
+  StartOnce();
+  uint8_t* bits = FrameBits;
+  FrameBits = nullptr;
+  for (auto _ : state) ReadFullTablesOnce();
+  FrameBits = bits;
+  state.counters["segments"] = SegmentCount;
+  state.counters["texts"] = StringCount;
+  FillTables(0, 0);
+}
+BENCHMARK(BM_ParseFullTables)->Unit(benchmark::kMillisecond);
+
+// Target: a shot of the 640 x 480 screen showing full tables, rendered and written as a PNG file.
+void BM_Shot(benchmark::State& state) {
+  StartOnce();
+  FillTables(8000, 1000);
+  Redraw(CursorX, CursorY);
+  std::string pixels, error;
+  int w, h;
+  for (auto _ : state) {
+    RenderScreenBits(&pixels, &w, &h);
+    if (!WritePng("/tmp/zerik-bench-shot.png", reinterpret_cast<const uint8_t*>(pixels.data()), w, h, &error)) {
+      state.SkipWithError(error.c_str());
+      break;
+    }
+  }
+  FillTables(0, 0);
+}
+BENCHMARK(BM_Shot)->Unit(benchmark::kMicrosecond);
 
 }  // namespace
 

@@ -1,6 +1,8 @@
 // Reading an HP-GL file of the writer's own format: segment lines, then text lines.
 #include "hpgl/reader.h"
 
+#include <cstring>
+
 #include "input/coords.h"
 #include "model/tables.h"
 #include "platform/cp866.h"
@@ -17,25 +19,55 @@ static char TextBuffer[TextSize];  // the file name while it is asked for, then 
 static int OutOfRange = 0;  // a number beyond 16 bits was met: the reading ends
 static int Taken = 0;       // literal characters of the record being matched that fitted: it had begun
 
-static void SkipLine(FILE* file) {
-  int c;
-  do c = getc(file); while (c != EOF && c != '\n');
+// The stream's data a bounded chunk at a time, so that the matching below takes its bytes
+// from memory; the byte last taken can be given back.
+static const size_t ChunkSize = 65536;
+static unsigned char Chunk[ChunkSize];
+static size_t ChunkLength = 0;  // bytes of the stream in Chunk
+static size_t ChunkPos = 0;     // the next of them
+static FILE* Source = nullptr;  // the stream being read
+static int SourceEnded = 0;     // the stream gave its last byte
+
+static int NextByte() {
+  if (ChunkPos == ChunkLength) {
+    if (SourceEnded) return EOF;
+    ChunkLength = fread(Chunk, 1, ChunkSize, Source);
+    ChunkPos = 0;
+    if (ChunkLength < ChunkSize) SourceEnded = 1;
+    if (ChunkLength == 0) return EOF;
+  }
+  return Chunk[ChunkPos++];
+}
+
+static void GiveBack() { --ChunkPos; }
+
+static void SkipLine() {
+  for (;;) {
+    const void* end = memchr(Chunk + ChunkPos, '\n', ChunkLength - ChunkPos);
+    if (end) {
+      ChunkPos = static_cast<size_t>(static_cast<const unsigned char*>(end) - Chunk) + 1;
+      return;
+    }
+    ChunkPos = ChunkLength;
+    int c = NextByte();
+    if (c == EOF || c == '\n') return;
+  }
 }
 
 // One literal character of a pattern; a mismatch stays unread.
-static int MatchChar(FILE* file, char expected) {
-  int c = getc(file);
+static int MatchChar(char expected) {
+  int c = NextByte();
   if (c == static_cast<unsigned char>(expected)) {
     ++Taken;
     return 1;
   }
-  if (c != EOF) ungetc(c, file);
+  if (c != EOF) GiveBack();
   return 0;
 }
 
-static int MatchLiteral(FILE* file, const char* literal) {
+static int MatchLiteral(const char* literal) {
   for (; *literal; ++literal)
-    if (!MatchChar(file, *literal)) return 0;
+    if (!MatchChar(*literal)) return 0;
   return 1;
 }
 
@@ -44,23 +76,23 @@ static int IsSpace(int c) {
 }
 
 // A decimal number as "%d" reads it: white space, an optional sign, digits; 16 bits or no match.
-static int MatchNumber(FILE* file, int16_t* value) {
+static int MatchNumber(int16_t* value) {
   int c;
-  do c = getc(file); while (IsSpace(c));
+  do c = NextByte(); while (IsSpace(c));
   int negative = 0;
   if (c == '-' || c == '+') {
     negative = c == '-';
-    c = getc(file);
+    c = NextByte();
   }
   if (c < '0' || c > '9') {
-    if (c != EOF) ungetc(c, file);
+    if (c != EOF) GiveBack();
     return 0;
   }
   // The accumulator stops growing past the 16-bit range, so any run of digits is safe.
   int32_t magnitude = 0;
-  for (; c >= '0' && c <= '9'; c = getc(file))
+  for (; c >= '0' && c <= '9'; c = NextByte())
     if (magnitude <= 32768) magnitude = magnitude * 10 + (c - '0');
-  if (c != EOF) ungetc(c, file);
+  if (c != EOF) GiveBack();
   if (magnitude > (negative ? 32768 : 32767)) {
     OutOfRange = 1;
     return 0;
@@ -70,26 +102,26 @@ static int MatchNumber(FILE* file, int16_t* value) {
 }
 
 // "LT;PU;PA%d,%d;PD;PA%d,%d;": the count of numbers read.
-static int MatchSegment(FILE* file, int16_t* v) {
-  if (!MatchLiteral(file, "LT;PU;PA") || !MatchNumber(file, &v[0])) return 0;
-  if (!MatchChar(file, ',') || !MatchNumber(file, &v[1])) return 1;
-  if (!MatchLiteral(file, ";PD;PA") || !MatchNumber(file, &v[2])) return 2;
-  if (!MatchChar(file, ',') || !MatchNumber(file, &v[3])) return 3;
-  MatchChar(file, ';');
+static int MatchSegment(int16_t* v) {
+  if (!MatchLiteral("LT;PU;PA") || !MatchNumber(&v[0])) return 0;
+  if (!MatchChar(',') || !MatchNumber(&v[1])) return 1;
+  if (!MatchLiteral(";PD;PA") || !MatchNumber(&v[2])) return 2;
+  if (!MatchChar(',') || !MatchNumber(&v[3])) return 3;
+  MatchChar(';');
   return 4;
 }
 
 // "PU;PA%d,%d;LB": 1 when it matched up to the label.
-static int MatchTextStart(FILE* file, int16_t* x, int16_t* y) {
-  return MatchLiteral(file, "PU;PA") && MatchNumber(file, x) && MatchChar(file, ',') &&
-         MatchNumber(file, y) && MatchLiteral(file, ";LB");
+static int MatchTextStart(int16_t* x, int16_t* y) {
+  return MatchLiteral("PU;PA") && MatchNumber(x) && MatchChar(',') &&
+         MatchNumber(y) && MatchLiteral(";LB");
 }
 
 // The label up to its 03h or the end of the data; bytes beyond the buffer are passed over.
 // 1 when the table gets the whole label: ended by its 03h, at most 100 bytes, no zero byte.
-static int ReadLabel(FILE* file) {
+static int ReadLabel() {
   int n = 0, c, whole = 1;
-  while ((c = getc(file)) != EOF && c != 3) {
+  while ((c = NextByte()) != EOF && c != 3) {
     if (n < TextSize - 1) TextBuffer[n++] = static_cast<char>(c);
     else whole = 0;
     if (c == 0) whole = 0;
@@ -99,33 +131,36 @@ static int ReadLabel(FILE* file) {
 }
 
 // Blanks, tabs and line ends, then the end of the data: nothing was left unread.
-static int OnlyBlanksLeft(FILE* file) {
+static int OnlyBlanksLeft() {
   int c;
-  do c = getc(file); while (c == ' ' || c == '\t' || c == '\n');
+  do c = NextByte(); while (c == ' ' || c == '\t' || c == '\n');
   return c == EOF;
 }
 
 int ReadHpglStream(FILE* file) {
   OutOfRange = 0;
+  Source = file;
+  ChunkLength = ChunkPos = 0;
+  SourceEnded = 0;
   int whole = 1;
-  SkipLine(file);
+  SkipLine();
   setwritemode(COPY_PUT);
   int16_t v[4];
-  for (Taken = 0; MatchSegment(file, v) == 4; Taken = 0) {
+  for (Taken = 0; MatchSegment(v) == 4; Taken = 0) {
     AddAndDrawSegment(v[0], v[1], v[2], v[3]);
-    SkipLine(file);
+    SkipLine();
   }
   // A line that began like a segment but could not be read is lost, even when texts follow.
   if (Taken > 0) whole = 0;
   setwritemode(XOR_PUT);
   int16_t x, y;
-  for (Taken = 0; !OutOfRange && MatchTextStart(file, &x, &y); Taken = 0) {
-    if (!ReadLabel(file)) whole = 0;
-    SkipLine(file);
+  for (Taken = 0; !OutOfRange && MatchTextStart(&x, &y); Taken = 0) {
+    if (!ReadLabel()) whole = 0;
+    SkipLine();
     AddString(x, y, TextBuffer);
     outtextxy(UnitToPixelX(x), UnitToPixelY(y), TextBuffer);
   }
-  if (Taken > 0 || OutOfRange || !OnlyBlanksLeft(file) || ferror(file)) whole = 0;
+  if (Taken > 0 || OutOfRange || !OnlyBlanksLeft() || ferror(file)) whole = 0;
   return whole;
 }
 

@@ -191,6 +191,8 @@ const uint8_t* Glyph8(uint8_t cp866) {
   return cp866 ? Box8 : Blank;
 }
 
+const uint8_t* Glyph8Table() { return Loaded ? Font8[0] : nullptr; }
+
 const uint8_t* Glyph16(uint8_t cp866) {
   if (Loaded) return Font16[cp866];
   return cp866 ? Box16 : Blank;

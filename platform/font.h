@@ -8,6 +8,7 @@ bool LoadFonts(std::string* error);
 bool FontsLoaded();
 const uint8_t* Glyph8(uint8_t cp866);   // 8 rows, MSB leftmost
 const uint8_t* Glyph16(uint8_t cp866);  // 16 rows
+const uint8_t* Glyph8Table();           // the 256 glyphs of Glyph8, 8 bytes each; null until loaded
 uint16_t Cp866ToUnicode(uint8_t c);     // 01h..1Fh and 7Fh as the graphic characters their glyphs show
 int UnicodeToCp866(uint32_t cp);        // -1 when the character is not in code page 866
 std::string Cp866ToUtf8(const char* text);  // control bytes 01h..1Fh stay control characters

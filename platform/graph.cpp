@@ -7,6 +7,9 @@
 #include <cstddef>
 #include <cstdlib>
 #include <cstring>
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 #include "platform/dos.h"
 #include "platform/font.h"
@@ -208,6 +211,85 @@ void settextjustify(int horiz, int vert) {
   TextVert = vert;
 }
 
+// Row r of eight glyphs, glyph k in bit 8 * (7 - k) up: the first glyph leftmost.
+struct GlyphRows {
+  uint64_t row[8];
+};
+
+// The eight glyphs from text on, turned from eight rows a glyph into eight glyphs a row.
+static GlyphRows TransposeGlyphs(const uint8_t* table, const char* text) {
+  uint64_t g[8];
+  for (int k = 0; k < 8; ++k) {
+    const uint8_t* glyph = table ? table + 8 * static_cast<uint8_t>(text[k]) : Glyph8(static_cast<uint8_t>(text[k]));
+    memcpy(&g[k], glyph, 8);
+  }
+  GlyphRows rows;
+#if defined(__SSE2__) && defined(__BYTE_ORDER__) && __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__
+  // An 8 x 8 byte transpose in three rounds of interleaving.
+  __m128i t0 = _mm_unpacklo_epi8(_mm_cvtsi64_si128(static_cast<long long>(g[0])), _mm_cvtsi64_si128(static_cast<long long>(g[1])));
+  __m128i t1 = _mm_unpacklo_epi8(_mm_cvtsi64_si128(static_cast<long long>(g[2])), _mm_cvtsi64_si128(static_cast<long long>(g[3])));
+  __m128i t2 = _mm_unpacklo_epi8(_mm_cvtsi64_si128(static_cast<long long>(g[4])), _mm_cvtsi64_si128(static_cast<long long>(g[5])));
+  __m128i t3 = _mm_unpacklo_epi8(_mm_cvtsi64_si128(static_cast<long long>(g[6])), _mm_cvtsi64_si128(static_cast<long long>(g[7])));
+  __m128i u0 = _mm_unpacklo_epi16(t0, t1), u1 = _mm_unpackhi_epi16(t0, t1);
+  __m128i u2 = _mm_unpacklo_epi16(t2, t3), u3 = _mm_unpackhi_epi16(t2, t3);
+  __m128i v[4] = {_mm_unpacklo_epi32(u0, u2), _mm_unpackhi_epi32(u0, u2), _mm_unpacklo_epi32(u1, u3),
+                  _mm_unpackhi_epi32(u1, u3)};
+  uint64_t memoryOrder[8];
+  for (int i = 0; i < 4; ++i) _mm_storeu_si128(reinterpret_cast<__m128i*>(&memoryOrder[2 * i]), v[i]);
+  for (int r = 0; r < 8; ++r) rows.row[r] = __builtin_bswap64(memoryOrder[r]);
+#else
+  for (int r = 0; r < 8; ++r) {
+    uint64_t cells = 0;
+    for (int k = 0; k < 8; ++k) cells = cells << 8 | reinterpret_cast<const uint8_t*>(&g[k])[r];
+    rows.row[r] = cells;
+  }
+#endif
+  return rows;
+}
+
+// Eight pixels a byte from bit 63 down, as the bytes lie in memory.
+static inline uint64_t MemoryOrder(uint64_t word) {
+#if defined(__BYTE_ORDER__) && __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__
+  word = __builtin_bswap64(word);
+#endif
+  return word;
+}
+
+// n character cells side by side from (left, top), all of them inside the framebuffer: eight
+// cells at a time, their glyph rows turned into eight words of a text row each, shifted into
+// place once and ORed in as eight bytes; the bits shifted out go into the next word.
+static void DrawWholeCells(const char* text, int64_t n, int64_t left, int64_t top) {
+  int shift = static_cast<int>(left & 7);
+  uint8_t* start = FrameBits + top * FrameStride + (left >> 3);
+  const uint8_t* table = Glyph8Table();
+  uint8_t carry[8] = {0};  // right part of each row's previous glyph, for its next byte
+  int64_t i = 0;
+  for (; i + 8 <= n; i += 8) {
+    GlyphRows rows = TransposeGlyphs(table, text + i);
+    uint8_t* out = start + i;
+    for (int r = 0; r < 8; ++r, out += FrameStride) {
+      uint64_t cells = rows.row[r];
+      uint64_t placed = MemoryOrder(cells >> shift | uint64_t{carry[r]} << 56);
+      carry[r] = static_cast<uint8_t>(cells << (8 - shift));
+      uint64_t word;
+      memcpy(&word, out, 8);
+      word |= placed;
+      memcpy(out, &word, 8);
+    }
+  }
+  for (int r = 0; r < 8; ++r) {
+    uint8_t* out = start + static_cast<ptrdiff_t>(r) * FrameStride;
+    unsigned rowCarry = carry[r];
+    for (int64_t c = i; c < n; ++c) {
+      const uint8_t* glyph = table ? table + 8 * static_cast<uint8_t>(text[c]) : Glyph8(static_cast<uint8_t>(text[c]));
+      unsigned bits = (unsigned{glyph[r]} << 8) >> shift;
+      out[c] = static_cast<uint8_t>(out[c] | (bits >> 8) | rowCarry);
+      rowCarry = bits & 0xFF;
+    }
+    if (rowCarry) out[n] = static_cast<uint8_t>(out[n] | rowCarry);
+  }
+}
+
 void outtextxy(int x, int y, const char* text) {
   if (!FrameBits || !text) return;
   int64_t count = static_cast<int64_t>(strlen(text));
@@ -219,22 +301,21 @@ void outtextxy(int x, int y, const char* text) {
   else if (TextVert == CENTER_TEXT) top -= 4;
   ClipRect clip = DrawingRect();
   if (top > clip.bottom || top + 7 < clip.top) return;
+  bool rowsInside = top >= clip.top && top + 7 <= clip.bottom;
   int64_t firstChar = std::max<int64_t>(0, (clip.left - left) / 8 - 1);
   for (int64_t c = firstChar; c < count; ++c) {
     int64_t cellLeft = left + 8 * c;
     if (cellLeft > clip.right) break;
     if (cellLeft + 7 < clip.left) continue;
-    const uint8_t* glyph = Glyph8(static_cast<uint8_t>(text[c]));
-    if (cellLeft >= clip.left && cellLeft + 7 <= clip.right && top >= clip.top && top + 7 <= clip.bottom) {
-      // A whole cell inside: each glyph row lands on at most two bytes.
-      int shift = static_cast<int>(cellLeft & 7);
-      uint8_t* byte = FrameBits + top * FrameStride + (cellLeft >> 3);
-      for (int row = 0; row < 8; ++row, byte += FrameStride) {
-        byte[0] = static_cast<uint8_t>(byte[0] | (glyph[row] >> shift));
-        if (shift) byte[1] = static_cast<uint8_t>(byte[1] | (glyph[row] << (8 - shift)));
+    if (rowsInside && cellLeft >= clip.left) {
+      int64_t whole = std::min(count - c, (clip.right + 1 - cellLeft) / 8);
+      if (whole > 0) {
+        DrawWholeCells(text + c, whole, cellLeft, top);
+        c += whole - 1;
+        continue;
       }
-      continue;
     }
+    const uint8_t* glyph = Glyph8(static_cast<uint8_t>(text[c]));
     for (int row = 0; row < 8; ++row) {
       int64_t py = top + row;
       if (py < clip.top || py > clip.bottom) continue;
@@ -322,13 +403,28 @@ void setviewport(int left, int top, int right, int bottom, int clip) {
   View = {left, top, right, bottom, clip};
 }
 
+// Whole rows go in one memset; a narrower viewport clears its partial end bytes by mask.
 void clearviewport() {
   if (!FrameBits) return;
-  for (int y = View.top; y <= View.bottom; ++y) {
-    int x = View.left;
-    for (; x <= View.right && (x & 7); ++x) StorePixel(x, y, false);
-    for (; x + 7 <= View.right; x += 8) FrameBits[static_cast<size_t>(y) * FrameStride + (x >> 3)] = 0;
-    for (; x <= View.right; ++x) StorePixel(x, y, false);
+  size_t stride = static_cast<size_t>(FrameStride);
+  uint8_t* top = FrameBits + static_cast<size_t>(View.top) * stride;
+  size_t rows = static_cast<size_t>(View.bottom - View.top + 1);
+  if (View.left == 0 && View.right + 1 >= 8 * FrameStride) {
+    memset(top, 0, rows * stride);
+    return;
+  }
+  int firstByte = View.left >> 3, lastByte = View.right >> 3;
+  uint8_t keepLeft = static_cast<uint8_t>(~(0xFF >> (View.left & 7)));  // pixels left of the viewport
+  uint8_t keepRight = static_cast<uint8_t>(0xFF >> ((View.right & 7) + 1));
+  for (size_t y = 0; y < rows; ++y) {
+    uint8_t* row = top + y * stride;
+    if (firstByte == lastByte) {
+      row[firstByte] &= static_cast<uint8_t>(keepLeft | keepRight);
+      continue;
+    }
+    row[firstByte] &= keepLeft;
+    memset(row + firstByte + 1, 0, static_cast<size_t>(lastByte - firstByte - 1));
+    row[lastByte] &= keepRight;
   }
 }
 

@@ -1,9 +1,11 @@
 // The line walkers under line() and rectangle(): Bresenham over the one-bit framebuffer,
-// a pointer and a bit mask stepped along, whole bytes where a row allows.
+// a row's run of pixels set as one 64-bit word, steep lines a pixel a row without branches.
 #include "platform/linewalk.h"
 
 #include <algorithm>
+#include <climits>
 #include <cstddef>
+#include <cstring>
 
 #include "platform/graph.h"
 
@@ -34,32 +36,13 @@ struct LineWalk {
   ptrdiff_t minorRow;   // x-major: row step when the line moves in y
   ptrdiff_t stride;     // bytes a row
   int sign;             // direction of the minor axis
+  const uint8_t* end;   // one past the framebuffer's last byte
 };
 
 template <bool Xor>
 static inline void SetBit(uint8_t* byte, uint8_t mask) {
   if (Xor) *byte ^= mask;
   else *byte |= mask;
-}
-
-// Bits of one byte are gathered and written once: a line sets no pixel twice, so XOR of the
-// gathered bits equals flipping them one by one.
-template <bool Xor>
-static void WalkXMajorByPixel(LineWalk w) {
-  uint8_t gathered = 0;
-  for (int64_t i = 0; i < w.count; ++i) {
-    gathered = static_cast<uint8_t>(gathered | w.mask);
-    w.mask = static_cast<uint8_t>(w.mask >> 1);
-    w.rest += w.twoMinor;
-    bool rowStep = w.rest >= w.twoMajor;
-    if (!w.mask || rowStep) {
-      SetBit<Xor>(w.byte, gathered);
-      gathered = 0;
-      if (!w.mask) { w.mask = 0x80; ++w.byte; }
-      if (rowStep) { w.rest -= w.twoMajor; w.byte += w.minorRow; }
-    }
-  }
-  if (gathered) SetBit<Xor>(w.byte, gathered);
 }
 
 // n pixels of one row from bit `bit` of *byte on, a whole byte at a time where it can.
@@ -97,29 +80,95 @@ static void WalkXMajorByRun(LineWalk w) {
   }
 }
 
-// Runs pay off from four pixels a row; steeper lines are cheaper pixel by pixel.
-template <bool Xor>
-static void WalkXMajor(LineWalk w) {
-  if (w.twoMajor >= 4 * w.twoMinor) WalkXMajorByRun<Xor>(w);
-  else WalkXMajorByPixel<Xor>(w);
+// Most runs a row that one 64-bit word can hold wherever in its first byte the run begins.
+static const int64_t LongestWordRun = 56;
+
+// Quotient and remainder of two positive distances; screen-sized ones divide in 32 bits.
+static inline void Divide(int64_t a, int64_t b, int64_t* quotient, int64_t* remainder) {
+  if (a <= INT32_MAX && b <= INT32_MAX) {
+    uint32_t ua = static_cast<uint32_t>(a), ub = static_cast<uint32_t>(b);
+    *quotient = ua / ub;
+    *remainder = ua % ub;
+    return;
+  }
+  *quotient = a / b;
+  *remainder = a % b;
 }
 
+// Pixels 63 down to 64 - n set: a run of n at the start of a word, 1 <= n < 64.
+static inline uint64_t RunAtStart(int64_t n) { return ~uint64_t{0} << (64 - n); }
+
+// One row's run from bit `bit` of *byte, its pixels given as RunAtStart: a 64-bit read, OR (or
+// XOR) and write while eight bytes from byte stay inside the framebuffer, else byte by byte.
+template <bool Xor>
+static inline void SetWordRun(uint8_t* byte, int64_t bit, uint64_t run, int64_t n, const uint8_t* lastWord) {
+  if (byte <= lastWord) {
+    uint64_t bits = run >> bit;
+#if defined(__BYTE_ORDER__) && __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__
+    bits = __builtin_bswap64(bits);
+#endif
+    uint64_t word;
+    memcpy(&word, byte, 8);
+    if (Xor) word ^= bits;
+    else word |= bits;
+    memcpy(byte, &word, 8);
+  } else {
+    SetRun<Xor>(byte, static_cast<int>(bit), n);
+  }
+}
+
+// A line whose rows hold at most LongestWordRun pixels: each row's run is one word (SetWordRun).
+// After the first row a run has q or q + 1 pixels; the choice, the run's bits and the
+// remainder's step are picked without a branch and without a multiplication, so rows follow
+// each other closely.
+template <bool Xor>
+static void WalkXMajorByWord(LineWalk w) {
+  const uint8_t* lastWord = w.end - 8;
+  int64_t column = __builtin_clz(static_cast<unsigned>(w.mask)) - 24;  // pixels right of row's first
+  uint8_t* row = w.byte;
+  int64_t q, r, run, unused;
+  Divide(w.twoMajor, w.twoMinor, &q, &r);
+  Divide(w.twoMajor - w.rest + w.twoMinor - 1, w.twoMinor, &run, &unused);
+  int64_t rest = w.rest + run * w.twoMinor - w.twoMajor;
+  int64_t shortStep = q * w.twoMinor - w.twoMajor;
+  uint64_t shortBits = RunAtStart(q), longBits = RunAtStart(q + 1);
+  int64_t count = w.count;
+  ptrdiff_t minorRow = w.minorRow;
+  uint64_t bits = RunAtStart(run);
+  while (count > run) {
+    SetWordRun<Xor>(row + (column >> 3), column & 7, bits, run, lastWord);
+    count -= run;
+    column += run;
+    row += minorRow;
+    // All ones for a run of q + 1: masks, not a condition, so that the compiler emits no branch.
+    int64_t isLong = -static_cast<int64_t>(r > rest);
+    run = q - isLong;
+    bits = shortBits ^ ((shortBits ^ longBits) & static_cast<uint64_t>(isLong));
+    rest += shortStep + (w.twoMinor & isLong);
+  }
+  SetWordRun<Xor>(row + (column >> 3), column & 7, RunAtStart(count), count, lastWord);
+}
+
+// Rows of at most LongestWordRun pixels go a word a row; longer runs byte by byte.
+template <bool Xor>
+static void WalkXMajor(LineWalk w) {
+  if (w.twoMajor / w.twoMinor + 1 <= LongestWordRun) WalkXMajorByWord<Xor>(w);
+  else WalkXMajorByRun<Xor>(w);
+}
+
+// One pixel a row; the column moves by the Bresenham carry, computed without a branch.
 template <bool Xor>
 static void WalkYMajor(LineWalk w) {
+  uint8_t* row = w.byte;
+  int64_t column = __builtin_clz(static_cast<unsigned>(w.mask)) - 24;  // pixels right of *row's first
+  int64_t rest = w.rest, sign = w.sign;
   for (int64_t i = 0; i < w.count; ++i) {
-    SetBit<Xor>(w.byte, w.mask);
-    w.byte += w.stride;
-    w.rest += w.twoMinor;
-    if (w.rest >= w.twoMajor) {
-      w.rest -= w.twoMajor;
-      if (w.sign > 0) {
-        w.mask = static_cast<uint8_t>(w.mask >> 1);
-        if (!w.mask) { w.mask = 0x80; ++w.byte; }
-      } else {
-        w.mask = static_cast<uint8_t>(w.mask << 1);
-        if (!w.mask) { w.mask = 0x01; --w.byte; }
-      }
-    }
+    SetBit<Xor>(row + (column >> 3), static_cast<uint8_t>(0x80 >> (column & 7)));
+    row += w.stride;
+    rest += w.twoMinor;
+    int64_t carry = rest >= w.twoMajor;
+    rest -= w.twoMajor & -carry;
+    column += sign & -carry;
   }
 }
 
@@ -170,7 +219,8 @@ void DrawLine(int64_t x1, int64_t y1, int64_t x2, int64_t y2, const ClipRect& cl
   int64_t y = xMajor ? b0 + sign * k : a0 + first;
   LineWalk walk = {FrameBits + y * FrameStride + (x >> 3), static_cast<uint8_t>(0x80 >> (x & 7)),
                    last - first + 1, rest, twoMinor, twoMajor, sign * static_cast<ptrdiff_t>(FrameStride),
-                   static_cast<ptrdiff_t>(FrameStride), static_cast<int>(sign)};
+                   static_cast<ptrdiff_t>(FrameStride), static_cast<int>(sign),
+                   FrameBits + static_cast<ptrdiff_t>(FrameStride) * FrameHeight};
   if (flip) {
     if (xMajor) WalkXMajor<true>(walk);
     else WalkYMajor<true>(walk);

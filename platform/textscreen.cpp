@@ -87,3 +87,29 @@ void RenderScreen(std::string* pixels, int* width, int* height) {
             (*pixels)[static_cast<size_t>(r * 16 + gy) * 640 + c * 8 + gx] = static_cast<char>(255);
     }
 }
+
+void RenderScreenBits(std::string* bits, int* width, int* height) {
+  if (FrameBits && FrameWidth > 0) {
+    *width = FrameWidth;
+    *height = FrameHeight;
+    size_t rowBytes = static_cast<size_t>(FrameWidth + 7) / 8;
+    bits->resize(rowBytes * static_cast<size_t>(FrameHeight));
+    uint8_t edge = static_cast<uint8_t>(0xFF << ((8 - FrameWidth % 8) % 8));  // pixels of the last byte
+    for (int y = 0; y < FrameHeight; ++y) {
+      char* out = &(*bits)[rowBytes * static_cast<size_t>(y)];
+      memcpy(out, FrameBits + static_cast<size_t>(y) * FrameStride, rowBytes);
+      out[rowBytes - 1] = static_cast<char>(static_cast<uint8_t>(out[rowBytes - 1]) & edge);
+    }
+    return;
+  }
+  *width = 640;
+  *height = 400;
+  bits->assign(80u * 400u, 0);
+  if (!FontsLoaded()) return;
+  // A glyph row is the byte of its cell's screen row.
+  for (int r = 0; r < 25; ++r)
+    for (int c = 0; c < 80; ++c) {
+      const uint8_t* g = Glyph16(TextCells[r][c]);
+      for (int gy = 0; gy < 16; ++gy) (*bits)[static_cast<size_t>(r * 16 + gy) * 80 + c] = static_cast<char>(g[gy]);
+    }
+}

@@ -443,6 +443,59 @@ TEST_F(GraphTest, TextStopsAtTheViewportWhenClipping) {
   EXPECT_EQ(SetPixels(), expected);
 }
 
+// Texts of every length up to three dozen characters, at every bit offset within a byte, over
+// a busy picture and across the right edge of the screen and of a clipping viewport: exactly
+// the picture's pixels and every glyph pixel inside the clip, nothing else.
+TEST_F(GraphTest, LongTextsAtEveryOffsetAddExactlyTheirGlyphPixels) {
+  std::string text;
+  for (int i = 0; i < 36; ++i) text += static_cast<char>(i % 3 ? 0x80 + i * 7 % 128 : 'A' + i);
+  const ViewCase views[] = {{0, 0, 639, 479, 1}, {101, 53, 306, 201, 1}};
+  const int lefts[] = {8, 9, 10, 11, 12, 13, 14, 15, 357, 590, 635};
+  for (const ViewCase& v : views)
+    for (int length : {1, 7, 8, 9, 16, 17, 36})
+      for (int left : lefts) {
+        setviewport(0, 0, 639, 479, 1);
+        ClearScreen();
+        DrawPattern();
+        PixelSet expected = SetPixels();
+        setviewport(v.left, v.top, v.right, v.bottom, v.clip);
+        setwritemode(COPY_PUT);
+        int x = left - v.left, y = 60 + left % 7;
+        outtextxy(x, y, text.substr(0, static_cast<size_t>(length)).c_str());
+        for (int c = 0; c < length; ++c)
+          for (const auto& p : GlyphPixels(static_cast<uint8_t>(text[static_cast<size_t>(c)]), left + 8 * c, y + v.top - 7))
+            if (p.first >= v.left && p.first <= v.right && p.second >= v.top && p.second <= v.bottom)
+              expected.insert(p);
+        EXPECT_EQ(SetPixels(), expected) << "length " << length << " at " << left << " in " << v.left << "," << v.top;
+        if (HasFailure()) return;
+      }
+}
+
+// Flat lines whose rows hold runs around the longest run one 64-bit word takes, at every start
+// bit, in both write modes, up to the bottom-right corner where a word would pass the screen's end.
+TEST_F(GraphTest, FlatLinesOfEveryRunLengthFollowTheWalk) {
+  const ViewCase whole = {0, 0, 639, 479, 1};
+  for (int rows = 1; rows <= 24; ++rows)
+    for (int start = 0; start < 8; ++start) {
+      ExpectClippedWalk(whole, {start, 3 * rows, 639, 4 * rows});
+      ExpectClippedWalk(whole, {start, 479, 639, 479 - rows});
+      ExpectClippedWalk(whole, {start, 479 - rows, 639, 479});
+      ExpectClippedWalk(whole, {639 - start, 479 - rows, 639 - 57 * rows - start, 479});
+      if (HasFailure()) return;
+    }
+  ClearScreen();
+  DrawPattern();
+  std::vector<uint8_t> before = Snapshot();
+  setwritemode(XOR_PUT);
+  for (int pass = 0; pass < 2; ++pass)
+    for (int rows = 1; rows <= 24; ++rows) {
+      line(rows, 479, 639, 479 - rows);
+      line(rows, 479 - rows, 639, 479);
+      line(0, 7 * rows, 56 * rows + 3, 8 * rows);
+    }
+  EXPECT_EQ(Snapshot(), before);
+}
+
 TEST(GraphAdapters, EachAdapterHasItsScreenAndAspect) {
   std::string error;
   ASSERT_TRUE(LoadFonts(&error)) << error;

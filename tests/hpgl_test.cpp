@@ -245,6 +245,22 @@ TEST(HpglRead, FilesOfEveryShapeReadAsTheirRecords) {
   }
 }
 
+// The reader takes the stream in chunks of 64 KiB: a header line long enough to put the
+// chunk's end at every byte of a segment and a text reads them as if there were no chunks.
+TEST(HpglRead, RecordsAcrossTheReadersChunkEndReadWhole) {
+  const size_t ChunkBytes = 65536;
+  const std::string block = "LT;PU;PA10,20;PD;PA30,40;\n" + Text1;
+  for (size_t at = 0; at <= block.size(); ++at) {
+    SCOPED_TRACE(at);
+    std::string header = "IN;" + std::string(ChunkBytes - at - 4, 'x') + "\n";
+    RunResult r = RunWithFiles({{"in.plt", header + block + Seg2}},
+                               Start + ReadCommand("in.plt") + WriteCommand("out.plt") + ExitCommand());
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(ReadFileBytes(r.dir + "/out.plt"), VgaHeader + Crlf(StoredSeg1 + StoredText1));
+    if (HasFailure()) return;
+  }
+}
+
 TEST(HpglRead, AppendsToTheDrawingAndLeavesItModified) {
   RunResult r = RunWithFiles({{"in.plt", VgaHeader + Seg1 + Text1}},
                         Start + Drag(900, 900, 700, 200) + ReadCommand("in.plt") + ExitAsksThenSaveAs("out.plt"));

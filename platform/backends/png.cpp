@@ -5,7 +5,6 @@
 #include <csetjmp>
 #include <cstdio>
 #include <cstring>
-#include <vector>
 
 #include "platform/backends/png.h"
 
@@ -18,7 +17,7 @@ static void PngError(png_structp png, png_const_charp message) {
 static void PngWarning(png_structp, png_const_charp) {}
 
 // Everything that libpng may jump out of; no object with a destructor lives here.
-static bool WriteImage(FILE* file, const uint8_t* grey, int width, int height, png_byte* row, std::string* error) {
+static bool WriteImage(FILE* file, const uint8_t* bits, int width, int height, std::string* error) {
   png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, error, PngError, PngWarning);
   png_infop info = png ? png_create_info_struct(png) : nullptr;
   bool ok = false;
@@ -31,13 +30,7 @@ static bool WriteImage(FILE* file, const uint8_t* grey, int width, int height, p
     png_set_filter(png, 0, PNG_FILTER_NONE);
     png_write_info(png, info);
     size_t bytes = static_cast<size_t>(width + 7) / 8;
-    for (int y = 0; y < height; ++y) {
-      memset(row, 0, bytes);
-      const uint8_t* in = grey + static_cast<size_t>(y) * width;
-      for (int x = 0; x < width; ++x)
-        if (in[x]) row[x >> 3] = static_cast<png_byte>(row[x >> 3] | (0x80 >> (x & 7)));
-      png_write_row(png, row);
-    }
+    for (int y = 0; y < height; ++y) png_write_row(png, bits + static_cast<size_t>(y) * bytes);
     png_write_end(png, nullptr);
     ok = true;
   } else if (error->empty()) {
@@ -47,14 +40,13 @@ static bool WriteImage(FILE* file, const uint8_t* grey, int width, int height, p
   return ok;
 }
 
-bool WritePng(const char* path, const uint8_t* grey, int width, int height, std::string* error) {
+bool WritePng(const char* path, const uint8_t* bits, int width, int height, std::string* error) {
   FILE* file = fopen(path, "wb");
   if (!file) {
     *error = strerror(errno);
     return false;
   }
-  std::vector<png_byte> row(static_cast<size_t>(width + 7) / 8);
-  bool ok = WriteImage(file, grey, width, height, row.data(), error);
+  bool ok = WriteImage(file, bits, width, height, error);
   if (fclose(file) != 0 && ok) {
     *error = strerror(errno);
     ok = false;

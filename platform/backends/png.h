@@ -3,5 +3,5 @@
 #include <cstdint>
 #include <string>
 
-// One bit a pixel: grey 0 is black, anything else white.
-bool WritePng(const char* path, const uint8_t* grey, int width, int height, std::string* error);
+// One bit a pixel, rows of (width + 7) / 8 bytes, MSB leftmost: 0 black, 1 white.
+bool WritePng(const char* path, const uint8_t* bits, int width, int height, std::string* error);

@@ -223,11 +223,11 @@ bool LoadScriptFile(const char* path, std::string* error) {
 }
 
 static void TakeShot(const ScriptLine& line) {
-  std::string pixels;
+  std::string bits;
   int w, h;
-  RenderScreen(&pixels, &w, &h);
+  RenderScreenBits(&bits, &w, &h);
   std::string error;
-  if (!WritePng(line.path.c_str(), reinterpret_cast<const uint8_t*>(pixels.data()), w, h, &error)) {
+  if (!WritePng(line.path.c_str(), reinterpret_cast<const uint8_t*>(bits.data()), w, h, &error)) {
     fprintf(stderr, "zerik: line %d: cannot write the shot %s: %s\n", line.number, line.path.c_str(),
             error.c_str());
     exit(ExitScriptProblem);

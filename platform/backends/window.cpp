@@ -56,7 +56,8 @@ static SDL_Window* Window = nullptr;
 static SDL_Renderer* Renderer = nullptr;
 static SDL_Texture* Texture = nullptr;
 static int TextureWidth = 0, TextureHeight = 0;  // size of the screen the texture holds
-static std::string ScreenPixels;                 // grey bytes of the last rendered screen
+static std::string ScreenBits;                   // 1-bit rows of the screen as it stands
+static std::string ShownBits;                    // 1-bit rows the texture holds; empty: nothing yet
 static int BatchCounter = 0;                     // batch number of the last queued event
 static int PushedInPump = 0;                     // events queued since the current Pump began
 static int ButtonMask = 0;                       // bit 0 left, bit 1 right, bit 2 middle
@@ -125,6 +126,7 @@ static bool EnsureTexture(int w, int h) {
       Sdl.CreateTexture(Renderer, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_STREAMING, w, h);
   TextureWidth = Texture ? w : 0;
   TextureHeight = Texture ? h : 0;
+  ShownBits.clear();  // a new texture holds nothing of the screen yet
   return Texture != nullptr;
 }
 
@@ -136,27 +138,65 @@ static void ShowTitle(const std::string& title) {
   ShownTitle = title;
 }
 
+// ARGB of the eight pixels of each byte value of a 1-bit row, MSB leftmost: 0 black, 1 white.
+static uint32_t ArgbOfByte[256][8];
+
+static void FillArgbTable() {
+  static bool filled = false;
+  if (filled) return;
+  filled = true;
+  for (int b = 0; b < 256; ++b)
+    for (int i = 0; i < 8; ++i) ArgbOfByte[b][i] = (b & (0x80 >> i)) ? 0xFFFFFFFFu : 0xFF000000u;
+}
+
+// First and last row where the screen differs from what the texture holds; false when none does.
+static bool ChangedRows(size_t rowBytes, int h, int* first, int* last) {
+  if (ShownBits.size() != ScreenBits.size()) {
+    *first = 0;
+    *last = h - 1;
+    return true;
+  }
+  int top = 0, bottom = h - 1;
+  while (top < h && memcmp(&ScreenBits[rowBytes * top], &ShownBits[rowBytes * top], rowBytes) == 0) ++top;
+  if (top == h) return false;
+  while (memcmp(&ScreenBits[rowBytes * bottom], &ShownBits[rowBytes * bottom], rowBytes) == 0) --bottom;
+  *first = top;
+  *last = bottom;
+  return true;
+}
+
+// Only the band of rows that changed since the last present goes into the texture, each
+// byte of a 1-bit row turned into eight ARGB pixels by the table.
+static void UploadChangedRows(int w, int h) {
+  FillArgbTable();
+  size_t rowBytes = static_cast<size_t>(w + 7) / 8;
+  int first = 0, last = 0;
+  if (!ChangedRows(rowBytes, h, &first, &last)) return;
+  SDL_Rect band = {0, first, w, last - first + 1};
+  void* target = nullptr;
+  int pitch = 0;
+  if (Sdl.LockTexture(Texture, &band, &target, &pitch) != 0) return;
+  int wholeBytes = w / 8, tail = w % 8;
+  for (int y = first; y <= last; ++y) {
+    uint32_t* out = reinterpret_cast<uint32_t*>(static_cast<uint8_t*>(target) + static_cast<size_t>(y - first) * pitch);
+    const uint8_t* in = reinterpret_cast<const uint8_t*>(&ScreenBits[rowBytes * y]);
+    for (int b = 0; b < wholeBytes; ++b) memcpy(out + 8 * b, ArgbOfByte[in[b]], sizeof ArgbOfByte[0]);
+    if (tail) memcpy(out + 8 * wholeBytes, ArgbOfByte[in[wholeBytes]], sizeof(uint32_t) * tail);
+  }
+  Sdl.UnlockTexture(Texture);
+  ShownBits = ScreenBits;
+}
+
 static void WindowPresent() {
   if (!Renderer) return;
   std::string title = DrawingTitle();
   if (title != ShownTitle) ShowTitle(title);
   int w = 0, h = 0;
-  RenderScreen(&ScreenPixels, &w, &h);
+  RenderScreenBits(&ScreenBits, &w, &h);
   Sdl.SetRenderDrawColor(Renderer, 0, 0, 0, 255);
   Sdl.RenderClear(Renderer);
-  if (w > 0 && h > 0 && ScreenPixels.size() >= static_cast<size_t>(w) * h && EnsureTexture(w, h)) {
-    void* target = nullptr;
-    int pitch = 0;
-    if (Sdl.LockTexture(Texture, nullptr, &target, &pitch) == 0) {
-      const uint8_t* grey = reinterpret_cast<const uint8_t*>(ScreenPixels.data());
-      for (int y = 0; y < h; ++y) {
-        uint32_t* row = reinterpret_cast<uint32_t*>(static_cast<uint8_t*>(target) +
-                                                    static_cast<size_t>(y) * pitch);
-        for (int x = 0; x < w; ++x)
-          row[x] = 0xFF000000u | (grey[static_cast<size_t>(y) * w + x] * 0x010101u);
-      }
-      Sdl.UnlockTexture(Texture);
-    }
+  if (w > 0 && h > 0 && ScreenBits.size() >= static_cast<size_t>(w + 7) / 8 * h && EnsureTexture(w, h)) {
+    UploadChangedRows(w, h);
     int outW, outH;
     OutputSize(&outW, &outH);
     bool shrunk = false;
