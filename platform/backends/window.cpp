@@ -569,6 +569,8 @@ static bool WindowOpen(std::string* error) {
                             SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI | SDL_WINDOW_HIDDEN);
   if (!Window) return Fail(error, Sdl.GetError());
   // The window's own surface skips a renderer, which under a plain X server is software OpenGL.
+  // Without this SDL opens a test window with OpenGL only to learn the vendor's name.
+  Sdl.SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
   UseSurface = SurfaceFormatFits(Sdl.GetWindowSurface(Window));
   if (!UseSurface) {
     Renderer = Sdl.CreateRenderer(Window, -1, 0);
