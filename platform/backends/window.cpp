@@ -59,7 +59,6 @@ static SDL_Texture* Texture = nullptr;
 static bool UseSurface = false;                  // the window's own surface shows the screen, no renderer
 static SDL_Surface* Surface = nullptr;           // the window surface last drawn into
 static int SurfaceWidth = 0, SurfaceHeight = 0;  // size of the window surface last drawn into
-static uint32_t SurfaceWhite = 0;                // a white pixel in the surface's format
 static int SurfaceShift[3] = {0, 0, 0};          // bit positions of red, green and blue in a pixel
 static uint32_t SurfaceAlpha = 0;                // the opaque alpha bits of a pixel
 static int TextureWidth = 0, TextureHeight = 0;  // size of the screen the texture holds
@@ -219,10 +218,9 @@ static void FillSurfaceTable(const SDL_PixelFormat* f) {
   SurfaceShift[1] = f->Gshift;
   SurfaceShift[2] = f->Bshift;
   SurfaceAlpha = f->Amask;
-  SurfaceWhite = SurfaceGrey(255);
-  uint32_t black = SurfaceGrey(0);
+  uint32_t white = SurfaceGrey(255), black = SurfaceGrey(0);
   for (int b = 0; b < 256; ++b)
-    for (int i = 0; i < 8; ++i) ArgbOfByte[b][i] = (b & (0x80 >> i)) ? SurfaceWhite : black;
+    for (int i = 0; i < 8; ++i) ArgbOfByte[b][i] = (b & (0x80 >> i)) ? white : black;
 }
 
 static std::vector<int> SourceColumn;  // for each column of the picture, the screen column it shows
@@ -290,8 +288,7 @@ static void DrawShrunk(int w, int h, const SDL_Rect& r) {
   }
 }
 
-// The window's own surface: the program scales the changed band itself and hands the display
-// only those rows; a new surface (resize, full screen, exposure) gets everything again.
+// The program scales the changed band itself and hands the display only those rows of the window.
 static void SurfacePresent(int w, int h) {
   SDL_Surface* surface = Sdl.GetWindowSurface(Window);
   if (!SurfaceFormatFits(surface)) return;
