@@ -8,6 +8,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include "platform/backends/window.h"
 #include "platform/exitstatus.h"
@@ -24,7 +25,7 @@
   F(LockTexture) F(PollEvent) F(Quit) F(RenderClear) F(RenderCopy) F(RenderPresent) F(SetHint) \
   F(SetRenderDrawColor) F(SetTextureScaleMode) F(StartTextInput) F(StopTextInput) F(UnlockTexture) \
   F(WaitEventTimeout) F(WasInit) F(GetWindowFlags) F(SetWindowFullscreen) F(SetWindowTitle) \
-  F(ShowCursor) F(ShowWindow)
+  F(ShowCursor) F(ShowWindow) F(GetWindowSurface) F(UpdateWindowSurfaceRects)
 
 static struct {
 #define ZERIK_SDL_MEMBER(name) decltype(&SDL_##name) name;
@@ -55,6 +56,11 @@ static bool LoadSdl(std::string* error) {
 static SDL_Window* Window = nullptr;
 static SDL_Renderer* Renderer = nullptr;
 static SDL_Texture* Texture = nullptr;
+static bool UseSurface = false;                  // the window's own surface shows the screen, no renderer
+static SDL_Surface* Surface = nullptr;           // the window surface last drawn into
+static int SurfaceWidth = 0, SurfaceHeight = 0;  // size of the window surface last drawn into
+static int SurfaceShift[3] = {0, 0, 0};          // bit positions of red, green and blue in a pixel
+static uint32_t SurfaceAlpha = 0;                // the opaque alpha bits of a pixel
 static int TextureWidth = 0, TextureHeight = 0;  // size of the screen the texture holds
 static std::string ScreenBits;                   // 1-bit rows of the screen as it stands
 static std::string ShownBits;                    // 1-bit rows the texture holds; empty: nothing yet
@@ -115,6 +121,13 @@ static SDL_Rect DisplayRect(int screenWidth, int outWidth, int outHeight, bool* 
 static void OutputSize(int* w, int* h) {
   *w = 0;
   *h = 0;
+  if (UseSurface) {
+    SDL_Surface* surface = Sdl.GetWindowSurface(Window);
+    if (surface) {
+      *w = surface->w;
+      *h = surface->h;
+    }
+  }
   if (Renderer) Sdl.GetRendererOutputSize(Renderer, w, h);
   if (*w <= 0 || *h <= 0) Sdl.GetWindowSize(Window, w, h);
 }
@@ -187,12 +200,146 @@ static void UploadChangedRows(int w, int h) {
   ShownBits = ScreenBits;
 }
 
+// A surface of 32-bit pixels with 8-bit channels can take the table's words; others go to the renderer.
+static bool SurfaceFormatFits(const SDL_Surface* surface) {
+  const SDL_PixelFormat* f = surface ? surface->format : nullptr;
+  return f && f->BytesPerPixel == 4 && f->Rloss == 0 && f->Gloss == 0 && f->Bloss == 0 &&
+         surface->pitch >= surface->w * 4;
+}
+
+// The surface's pixel of a grey level.
+static uint32_t SurfaceGrey(uint32_t level) {
+  return (level << SurfaceShift[0]) | (level << SurfaceShift[1]) | (level << SurfaceShift[2]) | SurfaceAlpha;
+}
+
+// The table of eight pixels a byte in the surface's format, for a new surface.
+static void FillSurfaceTable(const SDL_PixelFormat* f) {
+  SurfaceShift[0] = f->Rshift;
+  SurfaceShift[1] = f->Gshift;
+  SurfaceShift[2] = f->Bshift;
+  SurfaceAlpha = f->Amask;
+  uint32_t white = SurfaceGrey(255), black = SurfaceGrey(0);
+  for (int b = 0; b < 256; ++b)
+    for (int i = 0; i < 8; ++i) ArgbOfByte[b][i] = (b & (0x80 >> i)) ? white : black;
+}
+
+static std::vector<int> SourceColumn;  // for each column of the picture, the screen column it shows
+static std::vector<int> SourceRow;     // for each row of the picture, the screen row it shows
+static std::vector<uint32_t> RowPixels;  // one screen row in surface pixels, one pixel a column
+
+// Screen pixel of each picture pixel, nearest by pixel centres as the renderer maps them.
+static void FillSourceMaps(int w, int h, const SDL_Rect& r) {
+  SourceColumn.resize(static_cast<size_t>(r.w));
+  SourceRow.resize(static_cast<size_t>(r.h));
+  for (int x = 0; x < r.w; ++x)
+    SourceColumn[static_cast<size_t>(x)] = static_cast<int>((2LL * x + 1) * w / (2LL * r.w));
+  for (int y = 0; y < r.h; ++y)
+    SourceRow[static_cast<size_t>(y)] = static_cast<int>((2LL * y + 1) * h / (2LL * r.h));
+}
+
+static uint32_t* SurfaceRow(int y) {
+  return reinterpret_cast<uint32_t*>(static_cast<uint8_t*>(Surface->pixels) + static_cast<size_t>(y) * Surface->pitch);
+}
+
+// Screen rows first..last into the picture, each pixel widened and heightened by the maps.
+static void DrawBandEnlarged(int w, const SDL_Rect& r, int first, int last, SDL_Rect* changed) {
+  size_t rowBytes = static_cast<size_t>(w + 7) / 8;
+  RowPixels.resize(rowBytes * 8);
+  int top = 0;
+  while (top < r.h && SourceRow[static_cast<size_t>(top)] < first) ++top;
+  int bottom = top, drawnRow = -1;
+  for (; bottom < r.h && SourceRow[static_cast<size_t>(bottom)] <= last; ++bottom) {
+    uint32_t* out = SurfaceRow(r.y + bottom) + r.x;
+    int source = SourceRow[static_cast<size_t>(bottom)];
+    if (source == drawnRow) {
+      memcpy(out, SurfaceRow(r.y + bottom - 1) + r.x, sizeof(uint32_t) * r.w);
+      continue;
+    }
+    const uint8_t* in = reinterpret_cast<const uint8_t*>(&ScreenBits[rowBytes * source]);
+    for (size_t b = 0; b < rowBytes; ++b) memcpy(&RowPixels[8 * b], ArgbOfByte[in[b]], sizeof ArgbOfByte[0]);
+    for (int x = 0; x < r.w; ++x) out[x] = RowPixels[static_cast<size_t>(SourceColumn[static_cast<size_t>(x)])];
+    drawnRow = source;
+  }
+  *changed = {r.x, r.y + top, r.w, bottom - top};
+}
+
+static int ScreenPixel(int w, int x, int y) {
+  size_t rowBytes = static_cast<size_t>(w + 7) / 8;
+  return (static_cast<uint8_t>(ScreenBits[rowBytes * y + x / 8]) >> (7 - x % 8)) & 1;
+}
+
+// A picture smaller than the screen, each pixel blended from the four screen pixels around it.
+static void DrawShrunk(int w, int h, const SDL_Rect& r) {
+  for (int oy = 0; oy < r.h; ++oy) {
+    double v = (oy + 0.5) * h / r.h - 0.5;
+    if (v < 0) v = 0;
+    int y0 = static_cast<int>(v), y1 = y0 + 1 < h ? y0 + 1 : y0;
+    double fy = v - y0;
+    uint32_t* out = SurfaceRow(r.y + oy) + r.x;
+    for (int ox = 0; ox < r.w; ++ox) {
+      double u = (ox + 0.5) * w / r.w - 0.5;
+      if (u < 0) u = 0;
+      int x0 = static_cast<int>(u), x1 = x0 + 1 < w ? x0 + 1 : x0;
+      double fx = u - x0;
+      double top = ScreenPixel(w, x0, y0) * (1 - fx) + ScreenPixel(w, x1, y0) * fx;
+      double bottom = ScreenPixel(w, x0, y1) * (1 - fx) + ScreenPixel(w, x1, y1) * fx;
+      out[ox] = SurfaceGrey(static_cast<uint32_t>((top * (1 - fy) + bottom * fy) * 255 + 0.5));
+    }
+  }
+}
+
+// The program scales the changed band itself and hands the display only those rows of the window.
+static void SurfacePresent(int w, int h) {
+  SDL_Surface* surface = Sdl.GetWindowSurface(Window);
+  if (!SurfaceFormatFits(surface)) return;
+  bool whole = surface != Surface || surface->w != SurfaceWidth || surface->h != SurfaceHeight ||
+               ShownBits.size() != ScreenBits.size();
+  if (surface != Surface || surface->w != SurfaceWidth || surface->h != SurfaceHeight)
+    FillSurfaceTable(surface->format);
+  Surface = surface;
+  SurfaceWidth = surface->w;
+  SurfaceHeight = surface->h;
+  bool shrunk = false;
+  SDL_Rect r = DisplayRect(w, SurfaceWidth, SurfaceHeight, &shrunk);
+  if (r.x < 0 || r.y < 0 || r.x + r.w > SurfaceWidth || r.y + r.h > SurfaceHeight) return;
+  size_t rowBytes = static_cast<size_t>(w + 7) / 8;
+  if (whole) {
+    for (int y = 0; y < SurfaceHeight; ++y) {
+      uint32_t* row = SurfaceRow(y);
+      for (int x = 0; x < SurfaceWidth; ++x) row[x] = SurfaceGrey(0);
+    }
+    FillSourceMaps(w, h, r);
+    SDL_Rect all = {0, 0, SurfaceWidth, SurfaceHeight}, ignored;
+    if (shrunk)
+      DrawShrunk(w, h, r);
+    else
+      DrawBandEnlarged(w, r, 0, h - 1, &ignored);
+    Sdl.UpdateWindowSurfaceRects(Window, &all, 1);
+  } else {
+    int first = 0, last = 0;
+    if (!ChangedRows(rowBytes, h, &first, &last)) return;
+    SDL_Rect changed = {0, 0, 0, 0};
+    if (shrunk) {
+      DrawShrunk(w, h, r);
+      changed = r;
+    } else {
+      DrawBandEnlarged(w, r, first, last, &changed);
+    }
+    if (changed.h > 0) Sdl.UpdateWindowSurfaceRects(Window, &changed, 1);
+  }
+  ShownBits = ScreenBits;
+}
+
 static void WindowPresent() {
-  if (!Renderer) return;
+  if (!Renderer && !UseSurface) return;
   std::string title = DrawingTitle();
   if (title != ShownTitle) ShowTitle(title);
   int w = 0, h = 0;
   RenderScreenBits(&ScreenBits, &w, &h);
+  if (UseSurface) {
+    if (w > 0 && h > 0 && ScreenBits.size() >= static_cast<size_t>(w + 7) / 8 * h) SurfacePresent(w, h);
+    return;
+  }
   Sdl.SetRenderDrawColor(Renderer, 0, 0, 0, 255);
   Sdl.RenderClear(Renderer);
   if (w > 0 && h > 0 && ScreenBits.size() >= static_cast<size_t>(w + 7) / 8 * h && EnsureTexture(w, h)) {
@@ -303,6 +450,9 @@ static void HandleEvent(const SDL_Event& ev) {
         windowClose = true;
       } else if (ev.window.event == SDL_WINDOWEVENT_EXPOSED ||
                  ev.window.event == SDL_WINDOWEVENT_SIZE_CHANGED) {
+        // The display lost the picture or the surface was replaced: everything goes again.
+        ShownBits.clear();
+        Surface = nullptr;
         WindowPresent();
       }
       break;
@@ -348,6 +498,10 @@ static void WindowClose() {
   Texture = nullptr;
   Renderer = nullptr;
   Window = nullptr;
+  UseSurface = false;
+  Surface = nullptr;
+  SurfaceWidth = SurfaceHeight = 0;
+  ShownBits.clear();
   TextureWidth = TextureHeight = 0;
   Sdl.Quit();
 }
@@ -411,16 +565,22 @@ static bool WindowOpen(std::string* error) {
                             pictureWidth * factor, pictureHeight * factor,
                             SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI | SDL_WINDOW_HIDDEN);
   if (!Window) return Fail(error, Sdl.GetError());
-  Renderer = Sdl.CreateRenderer(Window, -1, 0);
-  if (!Renderer) Renderer = Sdl.CreateRenderer(Window, -1, SDL_RENDERER_SOFTWARE);
-  if (!Renderer) return Fail(error, std::string("no renderer: ") + Sdl.GetError());
+  // The window's own surface skips a renderer, which under a plain X server is software OpenGL.
+  // Without this SDL opens a test window with OpenGL only to learn the vendor's name.
+  Sdl.SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
+  UseSurface = SurfaceFormatFits(Sdl.GetWindowSurface(Window));
+  if (!UseSurface) {
+    Renderer = Sdl.CreateRenderer(Window, -1, 0);
+    if (!Renderer) Renderer = Sdl.CreateRenderer(Window, -1, SDL_RENDERER_SOFTWARE);
+    if (!Renderer) return Fail(error, std::string("no renderer: ") + Sdl.GetError());
+  }
   // After the renderer: it may have replaced the system's window, and its properties with it.
   // Until then the window stays hidden, so that nobody meets the replaced one.
   ShowTitle(DrawingTitle());
   // The program draws its own cursor marker, as the mouse driver's pointer was never shown.
   Sdl.ShowCursor(SDL_DISABLE);
   Sdl.ShowWindow(Window);
-  if (!EnsureTexture(640, 400)) return Fail(error, std::string("no renderer: ") + Sdl.GetError());
+  if (!UseSurface && !EnsureTexture(640, 400)) return Fail(error, std::string("no renderer: ") + Sdl.GetError());
   Sdl.StartTextInput();
   if (strcmp(driver, "x11") == 0) CatchDisplayLoss();
   ButtonMask = 0;
