@@ -41,10 +41,8 @@ void PixelToDriverExact(int px, int py, int* ux, int* uy);
 // The largest driver y of the vertical range (the drawing's RangeY once the mouse is set up).
 int DriverRangeMaxY();
 
-// Renders the screen as it stands (graphics or text) to 8-bit grey, 0 or 255.
-void RenderScreen(std::string* pixels, int* width, int* height);
-// The same screen at one bit a pixel: rows of (width + 7) / 8 bytes, MSB leftmost, 1 white,
-// the bits past the right edge 0.
+// Renders the screen as it stands (graphics or text) at one bit a pixel: rows of
+// (width + 7) / 8 bytes, MSB leftmost, 1 white, the bits past the right edge 0.
 void RenderScreenBits(std::string* bits, int* width, int* height);
 
 extern volatile int BreakSignalled;  // set by the SIGINT handler

@@ -61,33 +61,6 @@ void TextWrite(const char* cp866) {
 
 void StdoutWrite(const char* cp866) { TextWrite(cp866); }
 
-void RenderScreen(std::string* pixels, int* width, int* height) {
-  if (FrameBits && FrameWidth > 0) {
-    *width = FrameWidth;
-    *height = FrameHeight;
-    pixels->assign(static_cast<size_t>(FrameWidth) * FrameHeight, 0);
-    for (int y = 0; y < FrameHeight; ++y) {
-      const uint8_t* row = FrameBits + static_cast<size_t>(y) * FrameStride;
-      char* out = &(*pixels)[static_cast<size_t>(y) * FrameWidth];
-      for (int x = 0; x < FrameWidth; ++x)
-        if (row[x >> 3] & (0x80 >> (x & 7))) out[x] = static_cast<char>(255);
-    }
-    return;
-  }
-  *width = 640;
-  *height = 400;
-  pixels->assign(640u * 400u, 0);
-  if (!FontsLoaded()) return;
-  for (int r = 0; r < 25; ++r)
-    for (int c = 0; c < 80; ++c) {
-      const uint8_t* g = Glyph16(TextCells[r][c]);
-      for (int gy = 0; gy < 16; ++gy)
-        for (int gx = 0; gx < 8; ++gx)
-          if (g[gy] & (0x80 >> gx))
-            (*pixels)[static_cast<size_t>(r * 16 + gy) * 640 + c * 8 + gx] = static_cast<char>(255);
-    }
-}
-
 void RenderScreenBits(std::string* bits, int* width, int* height) {
   if (FrameBits && FrameWidth > 0) {
     *width = FrameWidth;

@@ -364,10 +364,15 @@ void StartHeadless(const std::string& script) {
 }
 
 Image ScreenImage() {
-  std::string pixels;
+  std::string bits;
   Image image;
-  RenderScreen(&pixels, &image.width, &image.height);
-  image.grey.assign(pixels.begin(), pixels.end());
+  RenderScreenBits(&bits, &image.width, &image.height);
+  size_t rowBytes = static_cast<size_t>(image.width + 7) / 8;
+  image.grey.assign(static_cast<size_t>(image.width) * image.height, 0);
+  for (int y = 0; y < image.height; ++y)
+    for (int x = 0; x < image.width; ++x)
+      if (static_cast<uint8_t>(bits[rowBytes * y + x / 8]) & (0x80 >> (x % 8)))
+        image.grey[static_cast<size_t>(y) * image.width + x] = 255;
   return image;
 }
 

@@ -132,6 +132,14 @@ static void OutputSize(int* w, int* h) {
   if (*w <= 0 || *h <= 0) Sdl.GetWindowSize(Window, w, h);
 }
 
+// The pixels of each byte value of a 1-bit row, MSB leftmost, in the format being drawn into.
+static uint32_t ArgbOfByte[256][8];
+
+static void FillPixelTable(uint32_t white, uint32_t black) {
+  for (int b = 0; b < 256; ++b)
+    for (int i = 0; i < 8; ++i) ArgbOfByte[b][i] = (b & (0x80 >> i)) ? white : black;
+}
+
 static bool EnsureTexture(int w, int h) {
   if (Texture && w == TextureWidth && h == TextureHeight) return true;
   if (Texture) Sdl.DestroyTexture(Texture);
@@ -140,6 +148,7 @@ static bool EnsureTexture(int w, int h) {
   TextureWidth = Texture ? w : 0;
   TextureHeight = Texture ? h : 0;
   ShownBits.clear();  // a new texture holds nothing of the screen yet
+  FillPixelTable(0xFFFFFFFFu, 0xFF000000u);
   return Texture != nullptr;
 }
 
@@ -149,17 +158,6 @@ static void ShowTitle(const std::string& title) {
   Sdl.SetWindowTitle(Window, title.c_str());
   StoreUtf8Title(Window, title);
   ShownTitle = title;
-}
-
-// ARGB of the eight pixels of each byte value of a 1-bit row, MSB leftmost: 0 black, 1 white.
-static uint32_t ArgbOfByte[256][8];
-
-static void FillArgbTable() {
-  static bool filled = false;
-  if (filled) return;
-  filled = true;
-  for (int b = 0; b < 256; ++b)
-    for (int i = 0; i < 8; ++i) ArgbOfByte[b][i] = (b & (0x80 >> i)) ? 0xFFFFFFFFu : 0xFF000000u;
 }
 
 // First and last row where the screen differs from what the texture holds; false when none does.
@@ -181,7 +179,6 @@ static bool ChangedRows(size_t rowBytes, int h, int* first, int* last) {
 // Only the band of rows that changed since the last present goes into the texture, each
 // byte of a 1-bit row turned into eight ARGB pixels by the table.
 static void UploadChangedRows(int w, int h) {
-  FillArgbTable();
   size_t rowBytes = static_cast<size_t>(w + 7) / 8;
   int first = 0, last = 0;
   if (!ChangedRows(rowBytes, h, &first, &last)) return;
@@ -218,9 +215,7 @@ static void FillSurfaceTable(const SDL_PixelFormat* f) {
   SurfaceShift[1] = f->Gshift;
   SurfaceShift[2] = f->Bshift;
   SurfaceAlpha = f->Amask;
-  uint32_t white = SurfaceGrey(255), black = SurfaceGrey(0);
-  for (int b = 0; b < 256; ++b)
-    for (int i = 0; i < 8; ++i) ArgbOfByte[b][i] = (b & (0x80 >> i)) ? white : black;
+  FillPixelTable(SurfaceGrey(255), SurfaceGrey(0));
 }
 
 static std::vector<int> SourceColumn;  // for each column of the picture, the screen column it shows
