@@ -116,12 +116,12 @@ void initgraph(int* graphdriver, int* graphmode, const char* pathtodriver) {
   const DriverImage* adapter = entry->adapter;
   int stride = (adapter->width + 7) / 8;
   uint32_t size = static_cast<uint32_t>(stride) * static_cast<uint32_t>(adapter->height);
-  uint8_t* bits = static_cast<uint8_t*>(_graphgetmem(size));
+  uint8_t* bits = static_cast<uint8_t*>(_graphgetmem(size + FrameTail));
   if (!bits) {
     FailInit(graphdriver, grNoLoadMem);
     return;
   }
-  memset(bits, 0, size);
+  memset(bits, 0, size + FrameTail);
   FrameBits = bits;
   FrameWidth = adapter->width;
   FrameHeight = adapter->height;
@@ -146,7 +146,7 @@ void closegraph() {
   if (!FrameBits) return;
   // Leaving graphics is a mode switch: the text screen comes back empty.
   TextClear();
-  _graphfreemem(FrameBits, static_cast<uint32_t>(FrameStride) * static_cast<uint32_t>(FrameHeight));
+  _graphfreemem(FrameBits, static_cast<uint32_t>(FrameStride) * static_cast<uint32_t>(FrameHeight) + FrameTail);
   FrameBits = nullptr;
   FrameWidth = 0;
   FrameHeight = 0;

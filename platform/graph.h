@@ -57,5 +57,7 @@ extern int FrameWidth;         // pixels across, 0 when graphics are off
 extern int FrameHeight;        // pixels down
 extern int FrameStride;        // bytes a row
 extern const DriverImage* ActiveDriver;  // adapter in use, null when graphics are off
+// Spare bytes after the last row, so that a line may write a whole word at the last byte.
+const uint32_t FrameTail = 8;
 // Pixels of the screen detection will find (the window's size is chosen before graphics start).
 void DetectedScreenSize(int* width, int* height);

@@ -36,7 +36,6 @@ struct LineWalk {
   ptrdiff_t minorRow;   // x-major: row step when the line moves in y
   ptrdiff_t stride;     // bytes a row
   int sign;             // direction of the minor axis
-  const uint8_t* end;   // one past the framebuffer's last byte
 };
 
 template <bool Xor>
@@ -98,55 +97,48 @@ static inline void Divide(int64_t a, int64_t b, int64_t* quotient, int64_t* rema
 // Pixels 63 down to 64 - n set: a run of n at the start of a word, 1 <= n < 64.
 static inline uint64_t RunAtStart(int64_t n) { return ~uint64_t{0} << (64 - n); }
 
-// One row's run from bit `bit` of *byte, its pixels given as RunAtStart: a 64-bit read, OR (or
-// XOR) and write while eight bytes from byte stay inside the framebuffer, else byte by byte.
+// One row's run from bit `bit` of *byte, its pixels given as RunAtStart, as one 64-bit read,
+// OR (or XOR) and write; the framebuffer's spare tail keeps the word inside its allocation.
 template <bool Xor>
-static inline void SetWordRun(uint8_t* byte, int64_t bit, uint64_t run, int64_t n, const uint8_t* lastWord) {
-  if (byte <= lastWord) {
-    uint64_t bits = run >> bit;
+static inline void SetWordRun(uint8_t* byte, int64_t bit, uint64_t run) {
+  uint64_t bits = run >> bit;
 #if defined(__BYTE_ORDER__) && __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__
-    bits = __builtin_bswap64(bits);
+  bits = __builtin_bswap64(bits);
 #endif
-    uint64_t word;
-    memcpy(&word, byte, 8);
-    if (Xor) word ^= bits;
-    else word |= bits;
-    memcpy(byte, &word, 8);
-  } else {
-    SetRun<Xor>(byte, static_cast<int>(bit), n);
-  }
+  uint64_t word;
+  memcpy(&word, byte, 8);
+  if (Xor) word ^= bits;
+  else word |= bits;
+  memcpy(byte, &word, 8);
 }
 
 // A line whose rows hold at most LongestWordRun pixels: each row's run is one word (SetWordRun).
 // After the first row a run has q or q + 1 pixels; the choice, the run's bits and the
-// remainder's step are picked without a branch and without a multiplication, so rows follow
-// each other closely.
+// remainder's step are selects on one comparison, so each row waits on the last for two
+// instructions only.
 template <bool Xor>
 static void WalkXMajorByWord(LineWalk w) {
-  const uint8_t* lastWord = w.end - 8;
   int64_t column = __builtin_clz(static_cast<unsigned>(w.mask)) - 24;  // pixels right of row's first
   uint8_t* row = w.byte;
   int64_t q, r, run, unused;
   Divide(w.twoMajor, w.twoMinor, &q, &r);
   Divide(w.twoMajor - w.rest + w.twoMinor - 1, w.twoMinor, &run, &unused);
   int64_t rest = w.rest + run * w.twoMinor - w.twoMajor;
-  int64_t shortStep = q * w.twoMinor - w.twoMajor;
-  uint64_t shortBits = RunAtStart(q), longBits = RunAtStart(q + 1);
-  int64_t count = w.count;
-  ptrdiff_t minorRow = w.minorRow;
+  const int64_t shortStep = q * w.twoMinor - w.twoMajor, longStep = shortStep + w.twoMinor;
+  const uint64_t shortBits = RunAtStart(q), longBits = RunAtStart(q + 1);
+  const int64_t end = column + w.count;  // one past the last pixel, counted from row's first
+  const ptrdiff_t minorRow = w.minorRow;
   uint64_t bits = RunAtStart(run);
-  while (count > run) {
-    SetWordRun<Xor>(row + (column >> 3), column & 7, bits, run, lastWord);
-    count -= run;
-    column += run;
+  for (int64_t next = column + run; next < end; next = column + run) {
+    SetWordRun<Xor>(row + (column >> 3), column & 7, bits);
+    column = next;
     row += minorRow;
-    // All ones for a run of q + 1: masks, not a condition, so that the compiler emits no branch.
-    int64_t isLong = -static_cast<int64_t>(r > rest);
-    run = q - isLong;
-    bits = shortBits ^ ((shortBits ^ longBits) & static_cast<uint64_t>(isLong));
-    rest += shortStep + (w.twoMinor & isLong);
+    bool isLong = r > rest;
+    run = isLong ? q + 1 : q;
+    bits = isLong ? longBits : shortBits;
+    rest += isLong ? longStep : shortStep;
   }
-  SetWordRun<Xor>(row + (column >> 3), column & 7, RunAtStart(count), count, lastWord);
+  SetWordRun<Xor>(row + (column >> 3), column & 7, RunAtStart(end - column));
 }
 
 // Rows of at most LongestWordRun pixels go a word a row; longer runs byte by byte.
@@ -156,19 +148,20 @@ static void WalkXMajor(LineWalk w) {
   else WalkXMajorByRun<Xor>(w);
 }
 
-// One pixel a row; the column moves by the Bresenham carry, computed without a branch.
+// One pixel a row; the column moves by the Bresenham carry, a select on one comparison.
 template <bool Xor>
 static void WalkYMajor(LineWalk w) {
   uint8_t* row = w.byte;
   int64_t column = __builtin_clz(static_cast<unsigned>(w.mask)) - 24;  // pixels right of *row's first
-  int64_t rest = w.rest, sign = w.sign;
-  for (int64_t i = 0; i < w.count; ++i) {
+  int64_t rest = w.rest - w.twoMajor;  // kept below zero: a carry is the step that reaches zero
+  const int64_t sign = w.sign, twoMinor = w.twoMinor, carried = w.twoMinor - w.twoMajor;
+  const ptrdiff_t stride = w.stride;
+  for (int64_t i = w.count; i > 0; --i) {
     SetBit<Xor>(row + (column >> 3), static_cast<uint8_t>(0x80 >> (column & 7)));
-    row += w.stride;
-    rest += w.twoMinor;
-    int64_t carry = rest >= w.twoMajor;
-    rest -= w.twoMajor & -carry;
-    column += sign & -carry;
+    row += stride;
+    bool carry = rest + twoMinor >= 0;
+    column += carry ? sign : 0;
+    rest += carry ? carried : twoMinor;
   }
 }
 
@@ -219,8 +212,7 @@ void DrawLine(int64_t x1, int64_t y1, int64_t x2, int64_t y2, const ClipRect& cl
   int64_t y = xMajor ? b0 + sign * k : a0 + first;
   LineWalk walk = {FrameBits + y * FrameStride + (x >> 3), static_cast<uint8_t>(0x80 >> (x & 7)),
                    last - first + 1, rest, twoMinor, twoMajor, sign * static_cast<ptrdiff_t>(FrameStride),
-                   static_cast<ptrdiff_t>(FrameStride), static_cast<int>(sign),
-                   FrameBits + static_cast<ptrdiff_t>(FrameStride) * FrameHeight};
+                   static_cast<ptrdiff_t>(FrameStride), static_cast<int>(sign)};
   if (flip) {
     if (xMajor) WalkXMajor<true>(walk);
     else WalkYMajor<true>(walk);
