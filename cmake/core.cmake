@@ -16,6 +16,8 @@ pkg_check_modules(SDL2 REQUIRED sdl2)
 pkg_check_modules(CAIRO REQUIRED IMPORTED_TARGET cairo)
 find_package(PNG REQUIRED)
 find_package(ZLIB REQUIRED)
+find_package(Threads REQUIRED)
+option(ZERIK_LINK_ARCHIVES "link cairo, libpng and zlib in from their archives where installed" ON)
 
 set(ZERIK_CORE_SOURCES
   app/export.cpp
@@ -73,4 +75,23 @@ target_compile_definitions(zerik_core PRIVATE ZERIK_FONT_DIR="${ZERIK_FONT_DIR}"
 set_source_files_properties(${ZERIK_ROOT}/platform/backends/window.cpp
   ${ZERIK_ROOT}/platform/backends/x11title.cpp PROPERTIES
   INCLUDE_DIRECTORIES "${SDL2_INCLUDE_DIRS}" COMPILE_OPTIONS "${SDL2_CFLAGS_OTHER}")
-target_link_libraries(zerik_core PUBLIC PNG::PNG ZLIB::ZLIB PkgConfig::CAIRO ${CMAKE_DL_LIBS})
+# cairo and the libraries under it are linked in where their archives are installed: loading
+# them as shared libraries took about two milliseconds of every start, most of a short script.
+# The order is the order of need: each archive before the ones it calls.
+set(zerik_archives "")
+foreach(name cairo pixman-1 fontconfig freetype png16 z expat brotlidec brotlicommon)
+  find_library(ZERIK_ARCHIVE_${name} NAMES lib${name}.a)
+  if(ZERIK_ARCHIVE_${name})
+    list(APPEND zerik_archives ${ZERIK_ARCHIVE_${name}})
+  else()
+    set(zerik_archives "")
+    break()
+  endif()
+endforeach()
+if(ZERIK_LINK_ARCHIVES AND zerik_archives)
+  message(STATUS "cairo, libpng and zlib: linked in")
+  target_include_directories(zerik_core SYSTEM PUBLIC ${CAIRO_INCLUDE_DIRS} ${PNG_INCLUDE_DIRS} ${ZLIB_INCLUDE_DIRS})
+  target_link_libraries(zerik_core PUBLIC ${zerik_archives} m Threads::Threads ${CMAKE_DL_LIBS})
+else()
+  target_link_libraries(zerik_core PUBLIC PNG::PNG ZLIB::ZLIB PkgConfig::CAIRO ${CMAKE_DL_LIBS})
+endif()
