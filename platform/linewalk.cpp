@@ -9,6 +9,11 @@
 
 #include "platform/graph.h"
 
+#if defined(__x86_64__) && defined(__GNUC__)
+#include <immintrin.h>
+#define ZERIK_FOUR_ROWS 1
+#endif
+
 // Products of two screen-sized 64-bit distances need more than 64 bits.
 __extension__ typedef __int128 WideInt;
 
@@ -113,16 +118,17 @@ static inline void SetWordRun(uint8_t* byte, int64_t bit, uint64_t run) {
 }
 
 // A line whose rows hold at most LongestWordRun pixels: each row's run is one word (SetWordRun).
-// After the first row a run has q or q + 1 pixels; the choice, the run's bits and the
-// remainder's step are selects on one comparison, so each row waits on the last for two
-// instructions only.
+// After the first row a run has q or q + 1 pixels, chosen by the remainder: a branch, which
+// costs less than selects here, as a line's runs repeat in a pattern the predictor learns.
 template <bool Xor>
 static void WalkXMajorByWord(LineWalk w) {
   int64_t column = __builtin_clz(static_cast<unsigned>(w.mask)) - 24;  // pixels right of row's first
   uint8_t* row = w.byte;
   int64_t q, r, run, unused;
   Divide(w.twoMajor, w.twoMinor, &q, &r);
-  Divide(w.twoMajor - w.rest + w.twoMinor - 1, w.twoMinor, &run, &unused);
+  // From the line's start the first run is ceil(major / twoMinor), known from q and r (both even).
+  if (2 * w.rest == w.twoMajor) run = (q >> 1) + ((q & 1) | (r != 0));
+  else Divide(w.twoMajor - w.rest + w.twoMinor - 1, w.twoMinor, &run, &unused);
   int64_t rest = w.rest + run * w.twoMinor - w.twoMajor;
   const int64_t shortStep = q * w.twoMinor - w.twoMajor, longStep = shortStep + w.twoMinor;
   const uint64_t shortBits = RunAtStart(q), longBits = RunAtStart(q + 1);
@@ -141,11 +147,106 @@ static void WalkXMajorByWord(LineWalk w) {
   SetWordRun<Xor>(row + (column >> 3), column & 7, RunAtStart(end - column));
 }
 
-// Rows of at most LongestWordRun pixels go a word a row; longer runs byte by byte.
+#ifdef ZERIK_FOUR_ROWS
+// ceil(a * 2^32 / b) for 0 <= a < b < 2^31.
+static inline uint64_t FractionCeil(uint64_t a, uint64_t b) { return ((a << 32) + b - 1) / b; }
+
+// Whether a flat line's row starts may come from a 32.32 fixed-point sum (WalkXMajorFourRows).
+static inline bool RowStartsFitFraction(const LineWalk& w) {
+  return w.twoMinor < (int64_t{1} << 31) / (w.count + 1);
+}
+
+// As WalkXMajorByWord, four rows at a time in AVX2: row j >= 1 starts
+// ceil((j * twoMajor - rest) / twoMinor) pixels after the first, taken from a 32.32 fixed-point
+// sum that rounds up, which is exact while rows * twoMinor < 2^31 (a true start is at least
+// 1 / twoMinor short of the next whole pixel unless it is one, and the sum is at most
+// rows * 2^-32 above it). The four rows' bits and byte offsets are computed side by side; the
+// words are then read, ORed (XORed) and written one by one.
+template <bool Xor>
+__attribute__((target("avx2"))) static void WalkXMajorFourRows(LineWalk w) {
+  const int64_t first = __builtin_clz(static_cast<unsigned>(w.mask)) - 24;  // pixels right of row's first
+  const int64_t end = first + w.count;  // one past the last pixel, counted from row's first
+  const uint64_t a = static_cast<uint64_t>(w.twoMajor), d = static_cast<uint64_t>(w.twoMinor);
+  const uint64_t x1 = a - static_cast<uint64_t>(w.rest) + d - 1;
+  const uint64_t step = ((a / d) << 32) + FractionCeil(a % d, d);
+  uint64_t sum = ((static_cast<uint64_t>(first) + x1 / d) << 32) + FractionCeil(x1 % d, d);  // row 1
+  const int64_t lastRow = (w.twoMinor * (w.count - 1) + w.rest) / w.twoMajor;
+  const ptrdiff_t minorRow = w.minorRow;
+  uint8_t* row = w.byte;
+  int64_t column = first;
+  int64_t j = 0;
+  if (lastRow > 4) {
+    int64_t next = static_cast<int64_t>(sum >> 32);
+    SetWordRun<Xor>(row + (column >> 3), column & 7, RunAtStart(next - column));
+    row += minorRow;
+    j = 1;
+    const __m256i steps = _mm256_set1_epi64x(static_cast<int64_t>(4 * step));
+    const __m256i allOnes = _mm256_set1_epi64x(-1), seven = _mm256_set1_epi64x(7);
+    const __m256i rowOffsets = _mm256_set_epi64x(3 * minorRow, 2 * minorRow, minorRow, 0);
+    const __m256i swapBytes = _mm256_set_epi8(8, 9, 10, 11, 12, 13, 14, 15, 0, 1, 2, 3, 4, 5, 6, 7,
+                                              8, 9, 10, 11, 12, 13, 14, 15, 0, 1, 2, 3, 4, 5, 6, 7);
+    __m256i starts = _mm256_set_epi64x(static_cast<int64_t>(sum + 3 * step), static_cast<int64_t>(sum + 2 * step),
+                                       static_cast<int64_t>(sum + step), static_cast<int64_t>(sum));
+    __m256i ends = _mm256_add_epi64(starts, _mm256_set1_epi64x(static_cast<int64_t>(step)));
+    alignas(32) uint64_t bits[4];
+    alignas(32) int64_t offsets[4];
+    for (; j + 4 <= lastRow; j += 4) {
+      __m256i startColumn = _mm256_srli_epi64(starts, 32), endColumn = _mm256_srli_epi64(ends, 32);
+      __m256i bit = _mm256_and_si256(startColumn, seven);
+      __m256i wordStart = _mm256_sub_epi64(startColumn, bit);
+      __m256i run = _mm256_xor_si256(_mm256_srlv_epi64(allOnes, bit),
+                                     _mm256_srlv_epi64(allOnes, _mm256_sub_epi64(endColumn, wordStart)));
+      _mm256_store_si256(reinterpret_cast<__m256i*>(bits), _mm256_shuffle_epi8(run, swapBytes));
+      _mm256_store_si256(reinterpret_cast<__m256i*>(offsets),
+                         _mm256_add_epi64(rowOffsets, _mm256_srli_epi64(startColumn, 3)));
+      for (int lane = 0; lane < 4; ++lane) {
+        uint64_t word;
+        memcpy(&word, row + offsets[lane], 8);
+        if (Xor) word ^= bits[lane];
+        else word |= bits[lane];
+        memcpy(row + offsets[lane], &word, 8);
+      }
+      row += 4 * minorRow;
+      starts = _mm256_add_epi64(starts, steps);
+      ends = _mm256_add_epi64(ends, steps);
+    }
+    sum += static_cast<uint64_t>(j - 1) * step;
+    column = static_cast<int64_t>(sum >> 32);
+    sum += step;
+  }
+  for (; j < lastRow; ++j) {
+    int64_t next = static_cast<int64_t>(sum >> 32);
+    SetWordRun<Xor>(row + (column >> 3), column & 7, RunAtStart(next - column));
+    column = next;
+    sum += step;
+    row += minorRow;
+  }
+  SetWordRun<Xor>(row + (column >> 3), column & 7, RunAtStart(end - column));
+}
+
+#endif
+
+#ifdef ZERIK_FOUR_ROWS
+bool FourRowWalk = __builtin_cpu_supports("avx2");
+#else
+bool FourRowWalk = false;
+#endif
+
+// Rows of at most LongestWordRun pixels go a word a row (four rows at a time where the
+// processor has AVX2 and the line is screen-sized); longer runs byte by byte.
 template <bool Xor>
 static void WalkXMajor(LineWalk w) {
-  if (w.twoMajor / w.twoMinor + 1 <= LongestWordRun) WalkXMajorByWord<Xor>(w);
-  else WalkXMajorByRun<Xor>(w);
+  if (w.twoMajor / w.twoMinor + 1 > LongestWordRun) {
+    WalkXMajorByRun<Xor>(w);
+    return;
+  }
+#ifdef ZERIK_FOUR_ROWS
+  if (FourRowWalk && RowStartsFitFraction(w)) {
+    WalkXMajorFourRows<Xor>(w);
+    return;
+  }
+#endif
+  WalkXMajorByWord<Xor>(w);
 }
 
 // One pixel a row; the column moves by the Bresenham carry, a select on one comparison.
@@ -205,9 +306,16 @@ void DrawLine(int64_t x1, int64_t y1, int64_t x2, int64_t y2, const ClipRect& cl
   if (first > last) return;
 
   int64_t twoMajor = 2 * major, twoMinor = 2 * minor;
-  WideInt start = static_cast<WideInt>(twoMinor) * first + major;
-  int64_t k = static_cast<int64_t>(start / twoMajor);
-  int64_t rest = static_cast<int64_t>(start % twoMajor);
+  int64_t k = 0, rest = major;  // a line that starts inside: no division
+  int64_t product;
+  if (first > 0 && !__builtin_mul_overflow(twoMinor, first, &product) && product <= INT64_MAX - major) {
+    k = (product + major) / twoMajor;
+    rest = (product + major) % twoMajor;
+  } else if (first > 0) {
+    WideInt start = static_cast<WideInt>(twoMinor) * first + major;
+    k = static_cast<int64_t>(start / twoMajor);
+    rest = static_cast<int64_t>(start % twoMajor);
+  }
   int64_t x = xMajor ? a0 + first : b0 + sign * k;
   int64_t y = xMajor ? b0 + sign * k : a0 + first;
   LineWalk walk = {FrameBits + y * FrameStride + (x >> 3), static_cast<uint8_t>(0x80 >> (x & 7)),

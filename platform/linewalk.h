@@ -12,3 +12,7 @@ struct ClipRect {
 // pixels and no pixel is touched twice, so flipping a line twice leaves the screen as it was.
 // The ends may lie far outside the screen: any int coordinate plus the viewport offset.
 void DrawLine(int64_t x1, int64_t y1, int64_t x2, int64_t y2, const ClipRect& clip, bool flip);
+
+// Flat lines go four rows at a time: true where the processor has AVX2. Both walks set the
+// same pixels; the tests turn it off to check the other.
+extern bool FourRowWalk;

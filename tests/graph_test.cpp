@@ -12,6 +12,7 @@
 
 #include "platform/font.h"
 #include "platform/graph.h"
+#include "platform/linewalk.h"
 
 typedef std::set<std::pair<int, int>> PixelSet;
 
@@ -118,7 +119,7 @@ static const ViewCase Views[] = {
 };
 
 // Draws the line alone in the viewport and compares with the whole walk cut to what shows.
-static void ExpectClippedWalk(const ViewCase& v, const LineCase& c) {
+static void ExpectClippedWalkOnce(const ViewCase& v, const LineCase& c) {
   setviewport(0, 0, 639, 479, 1);
   ClearScreen();
   setviewport(v.left, v.top, v.right, v.bottom, v.clip);
@@ -133,7 +134,22 @@ static void ExpectClippedWalk(const ViewCase& v, const LineCase& c) {
   });
   EXPECT_EQ(SetPixels(), expected) << "line(" << c.x1 << ", " << c.y1 << ", " << c.x2 << ", " << c.y2
                                    << ") in viewport " << v.left << "," << v.top << "," << v.right << ","
-                                   << v.bottom << " clip " << v.clip;
+                                   << v.bottom << " clip " << v.clip << (FourRowWalk ? ", four rows at a time" : "");
+}
+
+// Runs check with each of the flat-line walks the processor has.
+template <typename Check>
+static void WithEachWalk(Check check) {
+  const bool fourRows = FourRowWalk;
+  for (bool walk : {false, fourRows}) {
+    FourRowWalk = walk;
+    check();
+  }
+  FourRowWalk = fourRows;
+}
+
+static void ExpectClippedWalk(const ViewCase& v, const LineCase& c) {
+  WithEachWalk([&] { ExpectClippedWalkOnce(v, c); });
 }
 
 TEST_F(GraphTest, ClippedLineSetsExactlyTheVisiblePixelsOfTheWholeWalk) {
@@ -206,7 +222,7 @@ TEST_F(GraphTest, LinesFarBeyondSixteenBitsClipWithoutWalking) {
   EXPECT_TRUE(SetPixels().empty());
 }
 
-TEST_F(GraphTest, XorLineFlipsEachPixelOnceAndTwiceRestores) {
+static void ExpectXorFlipsOnceAndTwiceRestores() {
   for (const LineCase& c : ClippedLines) {
     ClearScreen();
     setwritemode(COPY_PUT);
@@ -224,6 +240,10 @@ TEST_F(GraphTest, XorLineFlipsEachPixelOnceAndTwiceRestores) {
   for (int pass = 0; pass < 2; ++pass)
     for (const LineCase& c : ClippedLines) line(c.x1, c.y1, c.x2, c.y2);
   EXPECT_EQ(Snapshot(), before);
+}
+
+TEST_F(GraphTest, XorLineFlipsEachPixelOnceAndTwiceRestores) {
+  WithEachWalk([&] { ExpectXorFlipsOnceAndTwiceRestores(); });
 }
 
 TEST_F(GraphTest, RectangleOutlineHasEveryPixelOnce) {
@@ -483,17 +503,19 @@ TEST_F(GraphTest, FlatLinesOfEveryRunLengthFollowTheWalk) {
       ExpectClippedWalk(whole, {639 - start, 479 - rows, 639 - 57 * rows - start, 479});
       if (HasFailure()) return;
     }
-  ClearScreen();
-  DrawPattern();
-  std::vector<uint8_t> before = Snapshot();
-  setwritemode(XOR_PUT);
-  for (int pass = 0; pass < 2; ++pass)
-    for (int rows = 1; rows <= 24; ++rows) {
-      line(rows, 479, 639, 479 - rows);
-      line(rows, 479 - rows, 639, 479);
-      line(0, 7 * rows, 56 * rows + 3, 8 * rows);
-    }
-  EXPECT_EQ(Snapshot(), before);
+  WithEachWalk([&] {
+    ClearScreen();
+    DrawPattern();
+    std::vector<uint8_t> before = Snapshot();
+    setwritemode(XOR_PUT);
+    for (int pass = 0; pass < 2; ++pass)
+      for (int rows = 1; rows <= 24; ++rows) {
+        line(rows, 479, 639, 479 - rows);
+        line(rows, 479 - rows, 639, 479);
+        line(0, 7 * rows, 56 * rows + 3, 8 * rows);
+      }
+    EXPECT_EQ(Snapshot(), before);
+  });
 }
 
 TEST(GraphAdapters, EachAdapterHasItsScreenAndAspect) {
