@@ -56,8 +56,10 @@ def read_and_shot():
         assert rc == 0, rc
         hp2xx.append(t)
     z, h = statistics.median(zerik), statistics.median(hp2xx)
+    # Each round runs both programs back to back, so the ratio of a round sees one load.
+    paired = statistics.median(b / a for a, b in zip(zerik, hp2xx))
     print(f"read 8000 segments + shot: zerik {z*1000:.1f} ms, hp2xx -m png {h*1000:.1f} ms, "
-          f"ratio {h/z:.1f} (median of {ROUNDS})")
+          f"paired ratio {paired:.1f} (median of {ROUNDS} rounds)")
     print(f"peak resident memory of the full-table session: {peak} KiB")
 
 
