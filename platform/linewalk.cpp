@@ -227,7 +227,12 @@ __attribute__((target("avx2"))) static void WalkXMajorFourRows(LineWalk w) {
 #endif
 
 #ifdef ZERIK_FOUR_ROWS
-bool FourRowWalk = __builtin_cpu_supports("avx2");
+// Set before main(), so the processor's features are read here, not left to the runtime's own start.
+static bool HasAvx2() {
+  __builtin_cpu_init();
+  return __builtin_cpu_supports("avx2");
+}
+bool FourRowWalk = HasAvx2();
 #else
 bool FourRowWalk = false;
 #endif
