@@ -72,6 +72,19 @@ void BM_RedrawFullTables(benchmark::State& state) {
 }
 BENCHMARK(BM_RedrawFullTables)->Unit(benchmark::kMicrosecond);
 
+// Full tables on their side: 8000 steep segments crossing the drawing area (one pixel a row) and 1000 texts.
+void BM_RedrawSteepTables(benchmark::State& state) {
+  StartOnce();
+  FillTables(0, 1000);
+  for (int i = 0; i < 8000; ++i) {
+    int16_t x = static_cast<int16_t>(400 + (i * 7) % 1400);
+    SegmentTable[SegmentCount++] = Segment{x, 50, static_cast<int16_t>(1800 - (x - 400)), 1492};
+  }
+  for (auto _ : state) Redraw(CursorX, CursorY);
+  FillTables(0, 0);
+}
+BENCHMARK(BM_RedrawSteepTables)->Unit(benchmark::kMicrosecond);
+
 // Target: the 1000 texts of full tables alone within 0.2 ms, as the redraw writes them.
 void BM_Texts1000(benchmark::State& state) {
   StartOnce();
