@@ -254,7 +254,7 @@ static void WalkXMajor(LineWalk w) {
   WalkXMajorByWord<Xor>(w);
 }
 
-// One pixel a row; the column moves by the Bresenham carry, a select on one comparison.
+// One pixel a row; the column moves by the Bresenham carry, one comparison a row.
 template <bool Xor>
 static void WalkYMajor(LineWalk w) {
   uint8_t* row = w.byte;
