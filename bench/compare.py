@@ -19,12 +19,16 @@ ROUNDS = int(os.environ.get("ROUNDS", "10"))
 work = tempfile.mkdtemp(prefix="zerik-bench-")
 
 
-def full_file(path):
+def full_file(path, texts=False, pen=False):
+    """8000 segments crossing the drawing area; with texts, 1000 Russian labels; with pen, the
+    SP1; that hp2xx needs to draw anything."""
     with open(path, "wb") as f:
-        f.write(b"IN;SC356,1987,50,1492;SR1.2,3.0;\r\n")
+        f.write(b"IN;" + (b"SP1;" if pen else b"") + b"SC356,1987,50,1492;SR1.2,3.0;\r\n")
         for i in range(8000):
             y = 50 + (i * 7) % 1440
             f.write(b"LT;PU;PA%d,%d;PD;PA%d,%d;\r\n" % (356, y, 1987, 1492 - (y - 50)))
+        for i in range(1000 if texts else 0):
+            f.write(b"PU;PA%d,%d;LB\x92\xa5\xaa\xe1\xe2 %d\x03;\r\n" % (400 + i, 60 + i, i))
 
 
 def run_timed(cmd, **kw):
@@ -39,8 +43,7 @@ def read_and_shot():
     plt = os.path.join(work, "full.plt")
     full_file(plt)
     sp = os.path.join(work, "full-sp.plt")
-    data = open(plt, "rb").read()
-    open(sp, "wb").write(data.replace(b"IN;", b"IN;SP1;", 1))
+    full_file(sp, pen=True)
     script = os.path.join(work, "read.zs")
     # Read into the empty drawing (so nothing is modified), take a shot, leave.
     with open(script, "w") as f:
@@ -65,13 +68,7 @@ def read_and_shot():
 
 def write_full_tables():
     plt = os.path.join(work, "tables.plt")
-    with open(plt, "wb") as f:
-        f.write(b"IN;SC356,1987,50,1492;SR1.2,3.0;\r\n")
-        for i in range(8000):
-            y = 50 + (i * 7) % 1440
-            f.write(b"LT;PU;PA%d,%d;PD;PA%d,%d;\r\n" % (356, y, 1987, 1492 - (y - 50)))
-        for i in range(1000):
-            f.write(b"PU;PA%d,%d;LB\x92\xa5\xaa\xe1\xe2 %d\x03;\r\n" % (400 + i, 60 + i, i))
+    full_file(plt, texts=True)
     read = "key x\npixel 50 8\npress\nrelease\ntype tables.plt\nkey Enter\n"
     leave = "pixel 50 56\npress\nrelease\n"
     write = "pixel 50 24\npress\nrelease\ntype copy.plt\nkey Enter\n"
@@ -95,13 +92,7 @@ def write_full_tables():
 
 def export_full_tables():
     plt = os.path.join(work, "export.plt")
-    with open(plt, "wb") as f:
-        f.write(b"IN;SP1;SC356,1987,50,1492;SR1.2,3.0;\r\n")
-        for i in range(8000):
-            y = 50 + (i * 7) % 1440
-            f.write(b"LT;PU;PA%d,%d;PD;PA%d,%d;\r\n" % (356, y, 1987, 1492 - (y - 50)))
-        for i in range(1000):
-            f.write(b"PU;PA%d,%d;LB\x92\xa5\xaa\xe1\xe2 %d\x03;\r\n" % (400 + i, 60 + i, i))
+    full_file(plt, texts=True, pen=True)
     pdf, eps = os.path.join(work, "export.pdf"), os.path.join(work, "export.eps")
     zerik, hp2xx = [], []
     # Both programs take the same file in turn, round after round.
