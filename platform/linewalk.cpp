@@ -153,7 +153,7 @@ static inline uint64_t FractionCeil(uint64_t a, uint64_t b) { return ((a << 32) 
 
 // Whether a flat line's row starts may come from a 32.32 fixed-point sum (WalkXMajorFourRows).
 static inline bool RowStartsFitFraction(const LineWalk& w) {
-  return w.twoMinor < (int64_t{1} << 31) / (w.count + 1);
+  return static_cast<WideInt>(w.twoMinor) * (w.count + 1) < (WideInt{1} << 31);  // no division a line
 }
 
 // As WalkXMajorByWord, four rows at a time in AVX2: row j >= 1 starts
@@ -241,7 +241,7 @@ bool FourRowWalk = false;
 // processor has AVX2 and the line is screen-sized); longer runs byte by byte.
 template <bool Xor>
 static void WalkXMajor(LineWalk w) {
-  if (w.twoMajor / w.twoMinor + 1 > LongestWordRun) {
+  if (w.twoMajor >= LongestWordRun * w.twoMinor) {  // q + 1 > LongestWordRun, without dividing
     WalkXMajorByRun<Xor>(w);
     return;
   }
