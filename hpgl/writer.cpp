@@ -1,6 +1,7 @@
 // Saving the drawing as an HP-GL file: a header line, one line per segment, one per text.
 #include "hpgl/writer.h"
 
+#include <cerrno>
 #include <cstdio>
 #include <cstring>
 
@@ -41,6 +42,10 @@ int WriteHpglFile() {
   if (file) {
     fclose(file);
     if (AskYesNo(CP866(" Стереть сущществующий файл? (Y/N): "), 0) == 'n') return 0;
+  } else if (errno != ENOENT) {
+    // A name that cannot be looked at may still be a file: it is never written without the question.
+    WaitForEsc(CP866(" Нельзя открыть файл; нажмите Esc."));
+    return 0;
   }
 
   int format = ExportFormatOf(name);

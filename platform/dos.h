@@ -30,8 +30,13 @@ uint16_t BiosDataWord(uint16_t offset);
 // The name is CP866 and is converted to the file system's encoding. Only regular files are
 // opened. Mode "w" writes a temporary file beside the name (at the end of a chain of links)
 // that replaces the file, keeping its permissions, only when fclose finds it complete; when
-// fclose returns EOF the temporary file is gone and the old file is as it was. Mode "wb" is
-// "w" with the bytes written as they are (no CR before LF), for files of other formats.
+// fclose returns EOF the temporary file is gone and the old file is as it was. A file that a
+// replacement would change (another owner or group, more names, a mount of its own, a folder
+// that takes no new file) is written in place, its old bytes put back when fclose fails.
+// A link in a sticky folder open to all is followed only when it is the saver's or the
+// folder owner's. Mode "wb" is "w" with the bytes written as they are (no CR before LF), for
+// files of other formats. Mode "x" makes a new private file (no link followed, an existing
+// name fails with EEXIST) that stays only when fclose finds it complete.
 FILE* DosOpen(const char* cp866name, const char* mode);
 FILE* OpenNativeStream(const char* path, const char* mode);  // as DosOpen; the name is the file system's own
 void DosDiscard(FILE* file);  // closes a stream opened for writing without giving it the name

@@ -1,5 +1,7 @@
 // DOS text-mode streams over the file system. A file opened for writing is built under a
-// temporary name beside it and takes the file's name only when it was closed complete.
+// temporary name beside it and takes the file's name only when it was closed complete; where
+// that would change what the file is (its owner, its other names, a mount), it is written in
+// place and its old bytes are put back when the new ones cannot all be written.
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <time.h>
@@ -18,19 +20,31 @@
 #include "platform/dos.h"
 #include "platform/font.h"
 
+enum StreamKind {
+  StreamReads,     // a file read
+  StreamReplaces,  // new data in a temporary file that takes the name at the close
+  StreamInPlace,   // new data over the file itself, its old bytes kept to be put back
+  StreamCreates    // a file made new, removed again when it is not complete
+};
+
 struct DosStream {
-  int fd;
-  int ended;               // a 1Ah byte was read: the data ends there
-  int failed;              // a write went wrong: the close throws the new data away
-  int binary;              // bytes are written as they are, line feeds without a CR
-  FILE* file;              // the stream over this cookie, for its error flag at the close
-  std::string tempPath;    // where the new data grows; empty for a stream that reads
-  std::string targetPath;  // the name the new data takes at the close
+  int fd = -1;
+  int kind = StreamReads;
+  int ended = 0;            // a 1Ah byte was read: the data ends there
+  int failed = 0;           // a write went wrong: the close throws the new data away
+  int binary = 0;           // bytes are written as they are, line feeds without a CR
+  FILE* file = nullptr;     // the stream over this cookie, for its error flag at the close
+  std::string tempPath;     // where the new data grows (replacing)
+  std::string targetPath;   // the name the new data takes at the close, or the file made new
+  std::string oldBytes;     // in place: the file's old content, when it is kept in memory
+  FILE* oldSpill = nullptr; // in place: the old content of a large file, in an unnamed file
+  off_t oldSize = 0;        // in place: the old file's length
 };
 
 static const int MaxLinkDepth = 40;       // links followed before a chain counts as a loop
 static const size_t MaxTempStem = 200;    // bytes of the file's name kept in its temporary name
 static const int TempNameAttempts = 100;  // temporary names tried before giving up
+static const off_t MaxOldBytesInMemory = 64 << 20;  // larger old files are kept in an unnamed file
 
 static ssize_t DosStreamRead(void* cookie, char* buf, size_t size) {
   DosStream* s = static_cast<DosStream*>(cookie);
@@ -107,12 +121,72 @@ static int FinishReplacement(DosStream* s) {
   return 0;
 }
 
+// The kept old content back over the file, at its old length; 1 when all of it is back on the disk.
+static int PutOldBytesBack(DosStream* s) {
+  if (s->oldSpill) {
+    int from = fileno(s->oldSpill);
+    char chunk[65536];
+    for (off_t at = 0; at < s->oldSize;) {
+      size_t want = static_cast<size_t>(s->oldSize - at < off_t(sizeof chunk) ? s->oldSize - at : off_t(sizeof chunk));
+      ssize_t n = pread(from, chunk, want, at);
+      if (n < 0 && errno == EINTR) continue;
+      if (n <= 0 || pwrite(s->fd, chunk, static_cast<size_t>(n), at) != n) return 0;
+      at += n;
+    }
+  } else {
+    const char* p = s->oldBytes.data();
+    for (off_t at = 0; at < s->oldSize;) {
+      ssize_t n = pwrite(s->fd, p + at, static_cast<size_t>(s->oldSize - at), at);
+      if (n < 0 && errno == EINTR) continue;
+      if (n <= 0) return 0;
+      at += n;
+    }
+  }
+  return ftruncate(s->fd, s->oldSize) == 0 && fsync(s->fd) == 0;
+}
+
+// The new data ends where the last write ended; what it could not replace whole is put back.
+static int FinishInPlace(DosStream* s) {
+  errno = 0;
+  off_t end = lseek(s->fd, 0, SEEK_CUR);
+  int ok = !s->failed && !ferror(s->file) && end >= 0 && ftruncate(s->fd, end) == 0 && fsync(s->fd) == 0;
+  int error = errno != 0 ? errno : EIO;
+  if (!ok) PutOldBytesBack(s);
+  if (close(s->fd) != 0 && ok) {
+    error = errno;
+    ok = 0;
+  }
+  if (s->oldSpill) fclose(s->oldSpill);
+  if (!ok) {
+    errno = error;
+    return -1;
+  }
+  return 0;
+}
+
+// A file made new stays only when all of it reached the disk.
+static int FinishCreated(DosStream* s) {
+  int ok = !s->failed && !ferror(s->file) && fsync(s->fd) == 0;
+  if (close(s->fd) != 0) ok = 0;
+  if (!ok) {
+    int error = errno != 0 ? errno : EIO;
+    unlink(s->targetPath.c_str());
+    errno = error;
+    return -1;
+  }
+  SyncFolder(s->targetPath);
+  return 0;
+}
+
 static int DiscardAtClose = 0;  // 1 while DosDiscard closes a stream: its new data is dropped
 
 static int DosStreamClose(void* cookie) {
   DosStream* s = static_cast<DosStream*>(cookie);
   if (DiscardAtClose) s->failed = 1;
-  int r = s->tempPath.empty() ? close(s->fd) : FinishReplacement(s);
+  int r = s->kind == StreamReplaces  ? FinishReplacement(s)
+          : s->kind == StreamInPlace ? FinishInPlace(s)
+          : s->kind == StreamCreates ? FinishCreated(s)
+                                     : close(s->fd);
   delete s;
   return r;
 }
@@ -132,12 +206,32 @@ static FILE* StartStream(DosStream* s, const char* mode) {
   return f;
 }
 
+// The folder a name stands in, with its slash ("" for the working folder).
+static std::string FolderOf(const std::string& path) {
+  size_t slash = path.rfind('/');
+  return slash == std::string::npos ? std::string() : path.substr(0, slash + 1);
+}
+
+// A link in a sticky folder that everyone may write is followed only when it belongs to the
+// saver or to the folder's owner: anyone else could have put it there to aim the save elsewhere.
+static int MayFollowLink(const std::string& path, const struct stat& link) {
+  std::string folder = FolderOf(path);
+  struct stat dir;
+  if (stat(folder.empty() ? "." : folder.c_str(), &dir) != 0) return 0;
+  if ((dir.st_mode & (S_ISVTX | S_IWOTH)) != (S_ISVTX | S_IWOTH)) return 1;
+  return link.st_uid == geteuid() || link.st_uid == dir.st_uid;
+}
+
 // Follows a chain of symbolic links to the name at its end, which may not exist yet.
 // 1: that name exists (st tells what it is), 0: it does not, -1: it cannot be reached (errno).
 static int ResolveLinks(std::string* path, struct stat* st) {
   for (int depth = 0; depth <= MaxLinkDepth; ++depth) {
     if (lstat(path->c_str(), st) != 0) return errno == ENOENT ? 0 : -1;
     if (!S_ISLNK(st->st_mode)) return 1;
+    if (!MayFollowLink(*path, *st)) {
+      errno = EACCES;
+      return -1;
+    }
     char link[PATH_MAX];
     ssize_t n = readlink(path->c_str(), link, sizeof link);
     if (n < 0) return -1;
@@ -170,12 +264,91 @@ static std::string TempSuffix() {
   return suffix;
 }
 
-// The owner and group of the old file; a saver who may not give the file away keeps at least the group.
-static int KeepOwner(int fd, const struct stat& old) {
-  return fchown(fd, old.st_uid, old.st_gid) == 0 || fchown(fd, static_cast<uid_t>(-1), old.st_gid) == 0;
+// The stream over a descriptor opened for writing; null (descriptor closed) when it cannot be made.
+static FILE* StartWriting(int fd, int kind, int binary, const std::string& temp, const std::string& target) {
+  DosStream* s = new DosStream;
+  s->fd = fd;
+  s->kind = kind;
+  s->binary = binary;
+  s->tempPath = temp;
+  s->targetPath = target;
+  FILE* f = StartStream(s, "w");
+  if (!f) {
+    close(fd);
+    if (!temp.empty()) unlink(temp.c_str());
+    delete s;
+  }
+  return f;
 }
 
-// Writing: only a regular file or a new name is written, and through a temporary file beside it.
+// The old file's bytes read through fd, into memory or, for a large file, an unnamed file.
+static bool KeepOldBytes(int fd, off_t size, DosStream* s) {
+  s->oldSize = size;
+  if (size > MaxOldBytesInMemory) {
+    s->oldSpill = tmpfile();
+    if (!s->oldSpill) return false;
+  } else {
+    s->oldBytes.resize(static_cast<size_t>(size));
+  }
+  char chunk[65536];
+  for (off_t at = 0; at < size;) {
+    size_t want = static_cast<size_t>(size - at < off_t(sizeof chunk) ? size - at : off_t(sizeof chunk));
+    char* into = s->oldSpill ? chunk : &s->oldBytes[static_cast<size_t>(at)];
+    ssize_t n = pread(fd, into, want, at);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) {
+      if (n == 0) errno = EIO;  // the file grew shorter while it was read
+      return false;
+    }
+    if (s->oldSpill && fwrite(chunk, 1, static_cast<size_t>(n), s->oldSpill) != static_cast<size_t>(n)) return false;
+    at += n;
+  }
+  return !s->oldSpill || fflush(s->oldSpill) == 0;
+}
+
+// The file itself opened for the new data, its old bytes kept first; the file must still be
+// the one looked at (old), so that nothing put in its place meanwhile is written.
+static FILE* OpenInPlace(const std::string& target, const struct stat& old, int binary) {
+  int fd = open(target.c_str(), O_RDWR | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+  if (fd < 0) return nullptr;
+  struct stat now;
+  if (fstat(fd, &now) != 0 || !S_ISREG(now.st_mode) || now.st_dev != old.st_dev || now.st_ino != old.st_ino) {
+    close(fd);
+    errno = EAGAIN;
+    return nullptr;
+  }
+  fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) & ~O_NONBLOCK);
+  DosStream* s = new DosStream;
+  s->fd = fd;
+  s->kind = StreamInPlace;
+  s->binary = binary;
+  s->targetPath = target;
+  if (!KeepOldBytes(fd, now.st_size, s)) {
+    int error = errno;
+    if (s->oldSpill) fclose(s->oldSpill);
+    close(fd);
+    delete s;
+    errno = error;
+    return nullptr;
+  }
+  FILE* f = StartStream(s, "w");
+  if (!f) {
+    if (s->oldSpill) fclose(s->oldSpill);
+    close(fd);
+    delete s;
+  }
+  return f;
+}
+
+// A file on a mount of its own (a bind mount) cannot be replaced from its folder.
+static bool OnItsOwnMount(const std::string& folder, const struct stat& file) {
+  struct stat dir;
+  return stat(folder.empty() ? "." : folder.c_str(), &dir) == 0 && dir.st_dev != file.st_dev;
+}
+
+// Writing: only a regular file or a new name is written. A new name, or a file of one name that
+// the saver's replacement can keep as it is, is written to a temporary file beside it that takes
+// its name; any other file is written in place.
 static FILE* OpenReplacement(const char* path, int binary) {
   if (path[0] == 0) {
     errno = ENOENT;
@@ -185,8 +358,7 @@ static FILE* OpenReplacement(const char* path, int binary) {
   struct stat st;
   int exists = ResolveLinks(&target, &st);
   if (exists < 0) return nullptr;
-  size_t slash = target.rfind('/');
-  std::string folder = slash == std::string::npos ? "" : target.substr(0, slash + 1);
+  std::string folder = FolderOf(target);
   std::string stem = target.substr(folder.size());
   // A pipe or device is never opened: it could hold the editor up or swallow the drawing.
   if (exists && !S_ISREG(st.st_mode)) {
@@ -199,6 +371,8 @@ static FILE* OpenReplacement(const char* path, int binary) {
   }
   // A file its user may not write stays as it is, even where its folder would let it be replaced.
   if (exists && faccessat(AT_FDCWD, target.c_str(), W_OK, AT_EACCESS) != 0) return nullptr;
+  // Its other names would keep the old data; a mount cannot be renamed over.
+  if (exists && (st.st_nlink > 1 || OnItsOwnMount(folder, st))) return OpenInPlace(target, st, binary);
 
   std::string temp;
   int fd = -1;
@@ -206,23 +380,27 @@ static FILE* OpenReplacement(const char* path, int binary) {
     temp = folder + "." + stem.substr(0, MaxTempStem) + "." + TempSuffix();
     // Private until it has the old file's permissions; a new file gets those of any new file.
     fd = open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, exists ? 0600 : 0666);
-    if (fd < 0 && errno != EEXIST) return nullptr;
+    if (fd < 0 && errno != EEXIST) break;
   }
-  if (fd < 0) return nullptr;
+  // A folder that takes no new file (read-only, no free inodes) may still hold a writable file.
+  if (fd < 0) return exists ? OpenInPlace(target, st, binary) : nullptr;
   if (exists) {
-    KeepOwner(fd, st);
-    // Where the old permissions cannot be given, the file stays private rather than open to all.
+    // A saver who may not give the file its owner and group back writes it in place instead.
+    if (fchown(fd, st.st_uid, st.st_gid) != 0) {
+      close(fd);
+      unlink(temp.c_str());
+      return OpenInPlace(target, st, binary);
+    }
     fchmod(fd, st.st_mode & 07777);
   }
-  DosStream* s = new DosStream{fd, 0, 0, binary, nullptr, temp, target};
-  FILE* f = StartStream(s, "w");
-  if (!f) {
-    close(fd);
-    unlink(temp.c_str());
-    delete s;
-    return nullptr;
-  }
-  return f;
+  return StartWriting(fd, StreamReplaces, binary, temp, target);
+}
+
+// A file made new under its name, private to its user; an existing name, link or not, fails.
+static FILE* OpenNewFile(const char* path) {
+  int fd = open(path, O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+  if (fd < 0) return nullptr;
+  return StartWriting(fd, StreamCreates, 0, std::string(), path);
 }
 
 void DosDiscard(FILE* file) {
@@ -238,6 +416,7 @@ FILE* DosOpen(const char* cp866name, const char* mode) {
 FILE* OpenNativeStream(const char* path, const char* mode) {
   if (strcmp(mode, "w") == 0) return OpenReplacement(path, 0);
   if (strcmp(mode, "wb") == 0) return OpenReplacement(path, 1);
+  if (strcmp(mode, "x") == 0) return OpenNewFile(path);
   if (strcmp(mode, "r") != 0) {
     errno = EINVAL;
     return nullptr;
@@ -254,7 +433,8 @@ FILE* OpenNativeStream(const char* path, const char* mode) {
     return nullptr;
   }
   fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) & ~O_NONBLOCK);
-  DosStream* s = new DosStream{fd, 0, 0, 0, nullptr, std::string(), std::string()};
+  DosStream* s = new DosStream;
+  s->fd = fd;
   FILE* f = StartStream(s, "r");
   if (!f) {
     close(fd);
