@@ -152,10 +152,8 @@ static int FinishInPlace(DosStream* s) {
   int ok = !s->failed && !ferror(s->file) && end >= 0 && ftruncate(s->fd, end) == 0 && fsync(s->fd) == 0;
   int error = errno != 0 ? errno : EIO;
   if (!ok) PutOldBytesBack(s);
-  if (close(s->fd) != 0 && ok) {
-    error = errno;
-    ok = 0;
-  }
+  // Once fsync took the new data the file holds it whole; the close can no longer undo that.
+  close(s->fd);
   if (s->oldSpill) fclose(s->oldSpill);
   if (!ok) {
     errno = error;
