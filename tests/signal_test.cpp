@@ -210,6 +210,41 @@ INSTANTIATE_TEST_SUITE_P(Signals, EndSignalTest, ::testing::ValuesIn(EndSignalCa
                            return name;
                          });
 
+// Names under which the rescue must not write: a link that another user planted under its
+// name in a shared folder, and an older rescue of a run with the same number.
+TEST(Rescue, TakesANewPrivateNameAndNeverWritesThroughWhatStandsUnderIts) {
+  if (geteuid() != 0) GTEST_SKIP() << "needs root to plant a link of another user";
+  Folders f = MakeFolders();
+  ASSERT_EQ(chmod(f.work.c_str(), 01777), 0);
+  std::string victim = f.home + "/victim.txt";
+  WriteFileBytes(victim, "private\n");
+  Launch how;
+  how.env = {"COMSPEC=" + WaitingInterpreter(f)};
+  pid_t pid = StartZerik(f, Start + Drawing + MenuClick(4), how);
+  ASSERT_GT(pid, 0);
+  ASSERT_TRUE(WaitForInterpreter(f, pid)) << ReadFileBytes(f.marks + "/stderr");
+  std::string stem = f.work + "/zerik-rescue-" + std::to_string(pid);
+  ASSERT_EQ(symlink(victim.c_str(), (stem + ".plt").c_str()), 0);
+  ASSERT_EQ(lchown((stem + ".plt").c_str(), 65534, 65534), 0);
+  ASSERT_EQ(symlink((f.home + "/made-by-the-link").c_str(), (stem + "-1.plt").c_str()), 0);
+  WriteFileBytes(stem + "-2.plt", "an older rescue\n");
+  kill(pid, SIGTERM);
+  int status = WaitForExit(pid, 20);
+  WriteFileBytes(f.marks + "/go", "");
+  std::string err = ReadFileBytes(f.marks + "/stderr");
+  EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGTERM) << Describe(status) << "\n" << err;
+  EXPECT_EQ(ReadFileBytes(victim), "private\n");
+  EXPECT_FALSE(FileExists(f.home + "/made-by-the-link"));
+  EXPECT_EQ(ReadFileBytes(stem + "-2.plt"), "an older rescue\n");
+  EXPECT_EQ(ReadFileBytes(stem + "-3.plt"), NormalSave(Drawing));
+  struct stat st;
+  ASSERT_EQ(lstat((stem + "-3.plt").c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode, S_IFREG | 0600);
+  EXPECT_EQ(err, "zerik: the unsaved drawing was written to " + stem + "-3.plt\n");
+  EXPECT_EQ(FilesIn(f.home), std::set<std::string>{"victim.txt"});
+  RemoveFolders(f);
+}
+
 struct FallbackCase {
   const char* name;
   int uid;              // -1: the test's own user, with the working folder made read-only
