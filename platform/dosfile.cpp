@@ -338,10 +338,17 @@ static FILE* OpenInPlace(const std::string& target, const struct stat& old, int 
   return f;
 }
 
-// A file on a mount of its own (a bind mount) cannot be replaced from its folder.
-static bool OnItsOwnMount(const std::string& folder, const struct stat& file) {
+// A file on a mount of its own (a bind mount) cannot be replaced from its folder; a bind mount
+// within one file system shows only in the mount's number.
+static bool OnItsOwnMount(const std::string& folder, const std::string& target, const struct stat& file) {
+  const char* dirName = folder.empty() ? "." : folder.c_str();
   struct stat dir;
-  return stat(folder.empty() ? "." : folder.c_str(), &dir) == 0 && dir.st_dev != file.st_dev;
+  if (stat(dirName, &dir) == 0 && dir.st_dev != file.st_dev) return true;
+  struct statx a, b;
+  if (statx(AT_FDCWD, dirName, 0, STATX_MNT_ID, &a) != 0 || !(a.stx_mask & STATX_MNT_ID)) return false;
+  if (statx(AT_FDCWD, target.c_str(), AT_SYMLINK_NOFOLLOW, STATX_MNT_ID, &b) != 0 || !(b.stx_mask & STATX_MNT_ID))
+    return false;
+  return a.stx_mnt_id != b.stx_mnt_id;
 }
 
 // Writing: only a regular file or a new name is written. A new name, or a file of one name that
@@ -370,7 +377,7 @@ static FILE* OpenReplacement(const char* path, int binary) {
   // A file its user may not write stays as it is, even where its folder would let it be replaced.
   if (exists && faccessat(AT_FDCWD, target.c_str(), W_OK, AT_EACCESS) != 0) return nullptr;
   // Its other names would keep the old data; a mount cannot be renamed over.
-  if (exists && (st.st_nlink > 1 || OnItsOwnMount(folder, st))) return OpenInPlace(target, st, binary);
+  if (exists && (st.st_nlink > 1 || OnItsOwnMount(folder, target, st))) return OpenInPlace(target, st, binary);
 
   std::string temp;
   int fd = -1;

@@ -322,4 +322,131 @@ TEST(Save, PipesAndDevicesAreRefusedWithoutAQuestion) {
   for (const std::string& n : dev) EXPECT_TRUE(n.compare(0, 6, ".null.") != 0 && n.compare(0, 6, ".full.") != 0) << n;
 }
 
+// ---- Files that a replacement would change are written in place ----
+
+ino_t InodeOf(const std::string& path) {
+  struct stat st;
+  return stat(path.c_str(), &st) == 0 ? st.st_ino : 0;
+}
+
+TEST(SaveInPlace, AFileWithMoreNamesKeepsThemAll) {
+  std::string dir = MakeTempDir();
+  WriteFileBytes(dir + "/a.plt", OldFile);
+  ASSERT_EQ(link((dir + "/a.plt").c_str(), (dir + "/b.plt").c_str()), 0);
+  ino_t inode = InodeOf(dir + "/a.plt");
+  RunResult r = RunZerik(Start + Drag(400, 100, 800, 600) + WriteCommand("a.plt") + "key y\n" + ExitCommand(), {}, dir);
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(ReadFileBytes(dir + "/a.plt"), VgaHeader + Drawn);
+  EXPECT_EQ(ReadFileBytes(dir + "/b.plt"), VgaHeader + Drawn);
+  EXPECT_EQ(InodeOf(dir + "/a.plt"), inode);
+  EXPECT_EQ(InodeOf(dir + "/b.plt"), inode);
+  EXPECT_EQ(SavedNamesIn(dir), (std::set<std::string>{"a.plt", "b.plt"}));
+}
+
+// Saved by a user who may write it but cannot give it back to its owner: it stays the owner's.
+TEST(SaveInPlace, AnotherUsersGroupFileKeepsItsOwner) {
+  if (geteuid() != 0) GTEST_SKIP() << "needs root to make files of other users";
+  const uid_t owner = 65534, saver = 65533;
+  std::string dir = MakeTempDir();
+  ASSERT_EQ(chmod(dir.c_str(), 0755), 0);
+  ASSERT_EQ(chown(dir.c_str(), saver, saver), 0);
+  std::string file = dir + "/g.plt";
+  WriteFileBytes(file, OldFile);
+  ASSERT_EQ(chown(file.c_str(), owner, saver), 0);
+  ASSERT_EQ(chmod(file.c_str(), 0664), 0);
+  RunResult r = RunZerik(Start + Drag(400, 100, 800, 600) + WriteCommand("g.plt") + "key y\n" + ExitCommand(),
+                         {"@uid=" + std::to_string(saver)}, dir);
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(ReadFileBytes(file), VgaHeader + Drawn);
+  struct stat st;
+  ASSERT_EQ(stat(file.c_str(), &st), 0);
+  EXPECT_EQ(st.st_uid, owner);
+  EXPECT_EQ(st.st_gid, saver);
+  EXPECT_EQ(st.st_mode, S_IFREG | 0664);
+}
+
+// A folder that takes no new file still holds a file its user may write.
+TEST(SaveInPlace, AFileInAReadOnlyFolderIsSaved) {
+  if (geteuid() != 0) GTEST_SKIP() << "needs root to run as another user";
+  const uid_t saver = 65534;
+  std::string dir = MakeTempDir();
+  std::string file = dir + "/r.plt";
+  WriteFileBytes(file, OldFile);
+  ASSERT_EQ(chown(file.c_str(), saver, saver), 0);
+  ASSERT_EQ(chown(dir.c_str(), saver, saver), 0);
+  ASSERT_EQ(chmod(dir.c_str(), 0555), 0);
+  RunResult r = RunZerik(Start + Drag(400, 100, 800, 600) + WriteCommand("r.plt") + "key y\n" + ExitCommand(),
+                         {"@uid=" + std::to_string(saver)}, dir);
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(ReadFileBytes(file), VgaHeader + Drawn);
+  chmod(dir.c_str(), 0755);
+}
+
+TEST(SaveInPlace, ABindMountedFileIsSaved) {
+  std::string dir = MakeTempDir();
+  std::string source = MakeTempDir() + "/source.plt";
+  WriteFileBytes(source, OldFile);
+  WriteFileBytes(dir + "/m.plt", "");
+  if (mount(source.c_str(), (dir + "/m.plt").c_str(), nullptr, MS_BIND, nullptr) != 0)
+    GTEST_SKIP() << "cannot bind-mount here: " << strerror(errno);
+  RunResult r = RunZerik(Start + Drag(400, 100, 800, 600) + WriteCommand("m.plt") + "key y\n" + ExitCommand(), {}, dir);
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(ReadFileBytes(source), VgaHeader + Drawn);
+  EXPECT_EQ(ReadFileBytes(dir + "/m.plt"), VgaHeader + Drawn);
+  umount2((dir + "/m.plt").c_str(), MNT_DETACH);
+}
+
+// A write in place that fails puts the old bytes back, byte for byte, also for a file too large
+// to be kept in memory; writes taken in pieces still save.
+TEST(SaveInPlace, AFailedWriteInPlaceLeavesTheOldFile) {
+  struct Case {
+    const char* name;
+    std::string fault;
+    size_t oldSize;  // 0: the small old drawing
+    bool saves;
+  };
+  const Case cases[] = {
+      {"FirstWrite", "write:a.plt:1", 0, false},
+      {"WriteInTheMiddle", "write:a.plt:3", 0, false},
+      {"Fsync", "fsync:a.plt", 0, false},
+      {"LargeOldFileFirstWrite", "write:a.plt:1", (64u << 20) + 12345, false},
+      {"LargeOldFileInTheMiddle", "write:a.plt:3", (64u << 20) + 12345, false},
+      {"ShortWrites", "short:a.plt", 0, true},
+  };
+  std::string big = BigDrawing(1000);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::string dir = MakeTempDir();
+    std::string old = OldFile;
+    if (c.oldSize > 0) {
+      old.clear();
+      for (size_t i = 0; old.size() < c.oldSize; ++i) old += static_cast<char>('a' + i % 23);
+      old.resize(c.oldSize);
+    }
+    WriteFileBytes(dir + "/big.plt", big);
+    WriteFileBytes(dir + "/a.plt", old);
+    ASSERT_EQ(link((dir + "/a.plt").c_str(), (dir + "/b.plt").c_str()), 0);
+    RunResult r = RunZerik(DrawThenReadBig + MenuPoint(1) + "shot before.png\n" + WriteCommand("a.plt") +
+                               "key y\nshot m.png\n" +
+                               (c.saves ? ExitCommand() : "key Esc\n" + ExitAsksThenSaveAs("k.plt")),
+                           FaultEnv(c.fault), dir, 120);
+    EXPECT_EQ(r.status, 0) << r.err;
+    std::string expected = c.saves ? DrawnAndBig(big) : old;
+    EXPECT_TRUE(ReadFileBytes(dir + "/a.plt") == expected);
+    EXPECT_TRUE(ReadFileBytes(dir + "/b.plt") == expected);
+    EXPECT_EQ(InodeOf(dir + "/a.plt"), InodeOf(dir + "/b.plt"));
+    if (c.saves) {
+      Image before = ShotOf(r, "before.png");
+      ASSERT_GT(before.width, 0);
+      EXPECT_EQ(before.grey, ShotOf(r, "m.png").grey) << "no message";
+      EXPECT_EQ(SavedNamesIn(dir), (std::set<std::string>{"a.plt", "b.plt"}));
+    } else {
+      EXPECT_TRUE(QuestionShown(ShotOf(r, "m.png"), WriteFailed));
+      EXPECT_EQ(ReadFileBytes(dir + "/k.plt"), DrawnAndBig(big));
+      EXPECT_EQ(SavedNamesIn(dir), (std::set<std::string>{"a.plt", "b.plt"}));
+    }
+    RemoveTree(dir);
+  }
+}
+
 }  // namespace
