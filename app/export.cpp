@@ -33,6 +33,10 @@ void ExportMain(const char* source, const char* target) {
   int whole = ReadHpglStream(in);
   fclose(in);
   if (SegmentCount + StringCount <= 0) ExportFailed(source, "no segment and no text to export");
+  if (SegmentsRefused > 0 || StringsRefused > 0)
+    fprintf(stderr, "zerik: %s: %lld %s and %lld %s did not fit in the tables; exporting what was read\n",
+            source, static_cast<long long>(SegmentsRefused), SegmentsRefused == 1 ? "segment" : "segments",
+            static_cast<long long>(StringsRefused), StringsRefused == 1 ? "text" : "texts");
   if (!whole) fprintf(stderr, "zerik: %s: the file was not read to its end; exporting what was read\n", source);
 
   FILE* out = OpenNativeStream(target, "wb");

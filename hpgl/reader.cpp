@@ -139,6 +139,7 @@ static int OnlyBlanksLeft() {
 
 int ReadHpglStream(FILE* file) {
   OutOfRange = 0;
+  SegmentsRefused = StringsRefused = 0;
   Source = file;
   ChunkLength = ChunkPos = 0;
   SourceEnded = 0;
@@ -173,9 +174,10 @@ static void ReadOpenedFile(FILE* file) {
   WasEmpty = SegmentCount == 0 && StringCount == 0;
   int whole = ReadHpglStream(file);
   fclose(file);
-  // A drawing that holds only part of the file must not pass for the file itself.
+  // A drawing that holds only part of the file must not pass for the file itself. Records the
+  // full tables turned away leave the tables' own message on the status line, which says why.
   if (!whole) ShowStatus(CP866(" Файл прочитан не полностью."));
-  else if (WasEmpty) Modified = 0;
+  else if (WasEmpty && SegmentsRefused == 0 && StringsRefused == 0) Modified = 0;
 }
 
 void ReadHpglFile() {
