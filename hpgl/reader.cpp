@@ -26,16 +26,27 @@ static unsigned char Chunk[ChunkSize];
 static size_t ChunkLength = 0;  // bytes of the stream in Chunk
 static size_t ChunkPos = 0;     // the next of them
 static FILE* Source = nullptr;  // the stream being read
-static int SourceEnded = 0;     // the stream gave its last byte
+static int SourceEnded = 0;     // the stream gave its last byte, or the reading was stopped
+static int Stopped = 0;         // a signal, the close button or Ctrl-C ended the reading early
+
+// The next chunk and its first byte. Apart from NextByte, so that NextByte stays small enough
+// to be inlined into the matching.
+[[gnu::noinline]] static int NextChunk() {
+  if (SourceEnded) return EOF;
+  // Between chunks a long reading gives way to what asks the program to end.
+  if (!LongJobGoesOn() || InputAsksToStop()) {
+    Stopped = SourceEnded = 1;
+    return EOF;
+  }
+  ChunkLength = fread(Chunk, 1, ChunkSize, Source);
+  ChunkPos = 0;
+  if (ChunkLength < ChunkSize) SourceEnded = 1;
+  if (ChunkLength == 0) return EOF;
+  return Chunk[ChunkPos++];
+}
 
 static int NextByte() {
-  if (ChunkPos == ChunkLength) {
-    if (SourceEnded) return EOF;
-    ChunkLength = fread(Chunk, 1, ChunkSize, Source);
-    ChunkPos = 0;
-    if (ChunkLength < ChunkSize) SourceEnded = 1;
-    if (ChunkLength == 0) return EOF;
-  }
+  if (ChunkPos == ChunkLength) return NextChunk();
   return Chunk[ChunkPos++];
 }
 
@@ -142,7 +153,7 @@ int ReadHpglStream(FILE* file) {
   SegmentsRefused = StringsRefused = 0;
   Source = file;
   ChunkLength = ChunkPos = 0;
-  SourceEnded = 0;
+  SourceEnded = Stopped = 0;
   int whole = 1;
   SkipLine();
   setwritemode(COPY_PUT);
@@ -161,7 +172,7 @@ int ReadHpglStream(FILE* file) {
     AddString(x, y, TextBuffer);
     outtextxy(UnitToPixelX(x), UnitToPixelY(y), TextBuffer);
   }
-  if (Taken > 0 || OutOfRange || !OnlyBlanksLeft() || ferror(file)) whole = 0;
+  if (Taken > 0 || OutOfRange || !OnlyBlanksLeft() || ferror(file) || Stopped) whole = 0;
   return whole;
 }
 
