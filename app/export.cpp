@@ -32,14 +32,22 @@ void ExportMain(const char* source, const char* target) {
   WasEmpty = 1;
   int whole = ReadHpglStream(in);
   fclose(in);
+  // A signal that stopped the reading ends the program before anything is written.
+  ActOnStopSignal();
   if (SegmentCount + StringCount <= 0) ExportFailed(source, "no segment and no text to export");
+  if (SegmentsRefused > 0 || StringsRefused > 0)
+    fprintf(stderr, "zerik: %s: %lld %s and %lld %s did not fit in the tables; exporting what was read\n",
+            source, static_cast<long long>(SegmentsRefused), SegmentsRefused == 1 ? "segment" : "segments",
+            static_cast<long long>(StringsRefused), StringsRefused == 1 ? "text" : "texts");
   if (!whole) fprintf(stderr, "zerik: %s: the file was not read to its end; exporting what was read\n", source);
 
   FILE* out = OpenNativeStream(target, "wb");
   if (!out) ExportFailed(target, strerror(errno));
   std::string error;
-  if (!ExportDrawingStream(out, format, &error)) {
+  // What a signal stopped leaves nothing under the name, and no temporary file beside it.
+  if (!ExportDrawingStream(out, format, &error) || !LongJobGoesOn()) {
     DosDiscard(out);
+    ActOnStopSignal();
     ExportFailed(target, error);
   }
   errno = 0;

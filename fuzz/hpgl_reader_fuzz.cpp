@@ -81,6 +81,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (s.x1 != m.x1 || s.y1 != m.y1 || s.x2 != m.x2 || s.y2 != m.y2) Fail("segment", static_cast<int>(i));
   }
   if (StringCount != stringsBefore + static_cast<int>(want.texts.size())) Fail("string count", StringCount);
+  if (SegmentsRefused != want.refusedSegments) Fail("segments refused", static_cast<int>(SegmentsRefused));
+  if (StringsRefused != want.refusedTexts) Fail("texts refused", static_cast<int>(StringsRefused));
   for (size_t i = 0; i < want.texts.size(); ++i) {
     const StringEntry& e = StringTable[stringsBefore + i];
     const ModelText& m = want.texts[i];

@@ -19,6 +19,7 @@
 #include "input/coords.h"
 #include "model/tables.h"
 #include "platform/font.h"
+#include "platform/platform.h"
 #include "platform/startgraph.h"
 #include "ui/status.h"
 
@@ -34,6 +35,13 @@ static const char FontFamily[] = "DejaVu Sans Mono";
 static double CellWidth, CellHeight;  // one screen character cell in drawing units
 static double BoxLeft, BoxBottom, BoxRight, BoxTop;  // what is drawn, in drawing units
 static double PageWidth, PageHeight;  // the page in drawing units, margins included
+static int Stopped = 0;  // a signal stopped the export: nothing more is drawn or written
+
+// Asked for each record and each chunk of output, so that a signal stops a long export.
+static int ExportGoesOn() {
+  if (!Stopped && !LongJobGoesOn()) Stopped = 1;
+  return !Stopped;
+}
 
 static void Extend(double x, double y, int* any) {
   if (!*any || x < BoxLeft) BoxLeft = x;
@@ -152,6 +160,7 @@ static int WriteSvg(FILE* file) {
                 "stroke-linejoin=\"round\" fill=\"none\">\n", LineWidthUnits);
   for (int16_t i = 0; i < SegmentCount; ++i) {
     const Segment& s = SegmentTable[i];
+    if (!ExportGoesOn()) return 0;
     if (s.x1 == s.x2 && s.y1 == s.y2) continue;
     fprintf(file, "<line x1=\"%.4f\" y1=\"%.4f\" x2=\"%.4f\" y2=\"%.4f\"/>\n", PageX(s.x1),
             PageY(s.y1), PageX(s.x2), PageY(s.y2));
@@ -161,6 +170,7 @@ static int WriteSvg(FILE* file) {
   double stretch = CellStretch();
   for (int16_t i = 0; i < StringCount; ++i) {
     const StringEntry& e = StringTable[i];
+    if (!ExportGoesOn()) return 0;
     // Stretched to the screen's cells, the text has the font's own width, so viewers need not
     // space its letters apart; textLength keeps that width whatever font a viewer substitutes.
     fprintf(file,
@@ -174,6 +184,7 @@ static int WriteSvg(FILE* file) {
 }
 
 static cairo_status_t AppendToBuffer(void* closure, const unsigned char* data, unsigned int length) {
+  if (!ExportGoesOn()) return CAIRO_STATUS_WRITE_ERROR;
   static_cast<std::string*>(closure)->append(reinterpret_cast<const char*>(data), length);
   return CAIRO_STATUS_SUCCESS;
 }
@@ -217,6 +228,7 @@ static void DrawPage(cairo_t* cr, int picture) {
   cairo_set_line_join(cr, CAIRO_LINE_JOIN_ROUND);
   for (int16_t i = 0; i < SegmentCount; ++i) {
     const Segment& s = SegmentTable[i];
+    if (!ExportGoesOn()) return;
     if (s.x1 == s.x2 && s.y1 == s.y2) continue;
     cairo_move_to(cr, PageX(s.x1), PageY(s.y1));
     cairo_line_to(cr, PageX(s.x2), PageY(s.y2));
@@ -224,7 +236,7 @@ static void DrawPage(cairo_t* cr, int picture) {
   }
   cairo_stroke(cr);
   SetCellFont(cr, picture);
-  for (int16_t i = 0; i < StringCount; ++i) ShowCellText(cr, StringTable[i]);
+  for (int16_t i = 0; i < StringCount && ExportGoesOn(); ++i) ShowCellText(cr, StringTable[i]);
 }
 
 static int CairoFailed(cairo_status_t status, std::string* error) {
@@ -285,7 +297,7 @@ static int WriteVector(FILE* file, int format, std::string* error) {
   cairo_surface_finish(surface);
   if (status == CAIRO_STATUS_SUCCESS) status = cairo_surface_status(surface);
   cairo_surface_destroy(surface);
-  if (CairoFailed(status, error)) return 0;
+  if (Stopped || CairoFailed(status, error)) return 0;
   if (format == ExportEps) SetEpsBoundingBox(&bytes, width, height);
   return WriteAll(file, bytes, error);
 }
@@ -317,7 +329,13 @@ static int WriteGreyPng(FILE* file, const std::vector<png_bytep>& rows, int widt
   png_uint_32 perMetre = static_cast<png_uint_32>(std::lround(PngDpi / 0.0254));
   png_set_pHYs(png, info, perMetre, perMetre, PNG_RESOLUTION_METER);
   png_write_info(png, info);
-  png_write_image(png, const_cast<png_bytepp>(rows.data()));
+  for (png_bytep row : rows) {
+    if (!ExportGoesOn()) {
+      png_destroy_write_struct(&png, &info);
+      return 0;
+    }
+    png_write_row(png, row);
+  }
   png_write_end(png, nullptr);
   png_destroy_write_struct(&png, &info);
   return 1;
@@ -339,7 +357,7 @@ static int WritePngPage(FILE* file, std::string* error) {
   cairo_destroy(cr);
   cairo_surface_flush(surface);
   if (status == CAIRO_STATUS_SUCCESS) status = cairo_surface_status(surface);
-  if (CairoFailed(status, error)) {
+  if (Stopped || CairoFailed(status, error)) {
     cairo_surface_destroy(surface);
     return 0;
   }
@@ -359,15 +377,17 @@ static int WritePngPage(FILE* file, std::string* error) {
 
 int ExportDrawingStream(FILE* file, int format, std::string* error) {
   MeasurePage();
+  Stopped = 0;
   errno = 0;
   int written = 0;
   switch (format) {
     case ExportSvg: written = WriteSvg(file); break;
     case ExportPdf:
-    case ExportEps: return WriteVector(file, format, error);
-    case ExportPng: return WritePngPage(file, error);
+    case ExportEps: written = WriteVector(file, format, error); break;
+    case ExportPng: written = WritePngPage(file, error); break;
     default: Fail(error, "unknown format"); return 0;
   }
-  if (!written) Fail(error, errno ? strerror(errno) : "write error");
-  return written;
+  if (Stopped) Fail(error, "stopped by a signal");
+  else if (!written && format == ExportSvg) Fail(error, errno ? strerror(errno) : "write error");
+  return written && !Stopped;
 }

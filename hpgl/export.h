@@ -9,5 +9,6 @@ enum ExportFormat { ExportNone = 0, ExportSvg, ExportPdf, ExportEps, ExportPng }
 int ExportFormatOf(const char* name);
 
 // Writes the whole drawing to a stream opened with mode "wb"; 1 when every byte was handed
-// to it, 0 with a reason in *error (when error is not null).
+// to it, 0 with a reason in *error (when error is not null), also when a signal stopped it
+// (LongJobGoesOn).
 int ExportDrawingStream(FILE* file, int format, std::string* error);

@@ -26,16 +26,27 @@ static unsigned char Chunk[ChunkSize];
 static size_t ChunkLength = 0;  // bytes of the stream in Chunk
 static size_t ChunkPos = 0;     // the next of them
 static FILE* Source = nullptr;  // the stream being read
-static int SourceEnded = 0;     // the stream gave its last byte
+static int SourceEnded = 0;     // the stream gave its last byte, or the reading was stopped
+static int Stopped = 0;         // a signal, the close button or Ctrl-C ended the reading early
+
+// The next chunk and its first byte. Apart from NextByte, so that NextByte stays small enough
+// to be inlined into the matching.
+[[gnu::noinline]] static int NextChunk() {
+  if (SourceEnded) return EOF;
+  // Between chunks a long reading gives way to what asks the program to end.
+  if (!LongJobGoesOn() || InputAsksToStop()) {
+    Stopped = SourceEnded = 1;
+    return EOF;
+  }
+  ChunkLength = fread(Chunk, 1, ChunkSize, Source);
+  ChunkPos = 0;
+  if (ChunkLength < ChunkSize) SourceEnded = 1;
+  if (ChunkLength == 0) return EOF;
+  return Chunk[ChunkPos++];
+}
 
 static int NextByte() {
-  if (ChunkPos == ChunkLength) {
-    if (SourceEnded) return EOF;
-    ChunkLength = fread(Chunk, 1, ChunkSize, Source);
-    ChunkPos = 0;
-    if (ChunkLength < ChunkSize) SourceEnded = 1;
-    if (ChunkLength == 0) return EOF;
-  }
+  if (ChunkPos == ChunkLength) return NextChunk();
   return Chunk[ChunkPos++];
 }
 
@@ -139,9 +150,10 @@ static int OnlyBlanksLeft() {
 
 int ReadHpglStream(FILE* file) {
   OutOfRange = 0;
+  SegmentsRefused = StringsRefused = 0;
   Source = file;
   ChunkLength = ChunkPos = 0;
-  SourceEnded = 0;
+  SourceEnded = Stopped = 0;
   int whole = 1;
   SkipLine();
   setwritemode(COPY_PUT);
@@ -160,7 +172,7 @@ int ReadHpglStream(FILE* file) {
     AddString(x, y, TextBuffer);
     outtextxy(UnitToPixelX(x), UnitToPixelY(y), TextBuffer);
   }
-  if (Taken > 0 || OutOfRange || !OnlyBlanksLeft() || ferror(file)) whole = 0;
+  if (Taken > 0 || OutOfRange || !OnlyBlanksLeft() || ferror(file) || Stopped) whole = 0;
   return whole;
 }
 
@@ -173,9 +185,10 @@ static void ReadOpenedFile(FILE* file) {
   WasEmpty = SegmentCount == 0 && StringCount == 0;
   int whole = ReadHpglStream(file);
   fclose(file);
-  // A drawing that holds only part of the file must not pass for the file itself.
+  // A drawing that holds only part of the file must not pass for the file itself. Records the
+  // full tables turned away leave the tables' own message on the status line, which says why.
   if (!whole) ShowStatus(CP866(" Файл прочитан не полностью."));
-  else if (WasEmpty) Modified = 0;
+  else if (WasEmpty && SegmentsRefused == 0 && StringsRefused == 0) Modified = 0;
 }
 
 void ReadHpglFile() {

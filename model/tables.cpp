@@ -16,10 +16,13 @@ StringEntry* StringTable = nullptr;
 int16_t SegmentCount = 0;
 int16_t StringCount = 0;
 int16_t Modified = 0;
+int64_t SegmentsRefused = 0;
+int64_t StringsRefused = 0;
 
 void AddSegment(int16_t x1, int16_t y1, int16_t x2, int16_t y2) {
   if (x1 == x2 && y1 == y2) return;
   if (SegmentCount == MaxSegments) {
+    ++SegmentsRefused;
     ShowStatus(CP866("Таблица отрезков заполнена."));
     return;
   }
@@ -34,6 +37,7 @@ void AddSegment(int16_t x1, int16_t y1, int16_t x2, int16_t y2) {
 
 void AddString(int16_t x, int16_t y, const char* text) {
   if (StringCount == MaxStrings) {
+    ++StringsRefused;
     ShowStatus(CP866("Таблица строк заполнена."));
     return;
   }

@@ -30,6 +30,9 @@ struct Backend {
   // Queues at least one event; blocks until there is one. False: no more input will ever come.
   bool (*Pump)();
   void (*Present)();                  // shows the screen as it stands
+  // Queues what input has come, without waiting, and shows the screen; null for a backend
+  // nobody watches while the program works.
+  void (*Poll)() = nullptr;
 };
 
 // The pointer's pixel position mapped to driver units the way a pointer device does:

@@ -256,6 +256,14 @@ static void WaitForInput() {
 
 void SetCloseHandler(CloseHandler handler) { Input.onClose = handler; }
 
+int InputAsksToStop() {
+  for (size_t i = 0; i < Input.queue.count; ++i) {
+    const InputEvent& e = Input.queue.At(i);
+    if (e.type == EventClose || (e.type == EventKey && e.word == KeyCtrlC)) return 1;
+  }
+  return 0;
+}
+
 static int KeyWaiting() {
   FeedRing();
   return Keyboard.pendingScan >= 0 || !RingEmpty();

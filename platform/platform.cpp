@@ -3,6 +3,7 @@
 #include <signal.h>
 #include <unistd.h>
 
+#include <ctime>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -51,6 +52,25 @@ void ActOnEndSignal() {
   sigprocmask(SIG_UNBLOCK, &only, nullptr);
   raise(sig);
   _exit(128 + sig);
+}
+
+int LongJobGoesOn() {
+  if (EndSignal || BreakSignalled) return 0;
+  if (!ActiveBackend || !ActiveBackend->Poll) return 1;
+  static timespec lastPoll = {0, 0};  // the window's last look at its input during a job
+  timespec now;
+  clock_gettime(CLOCK_MONOTONIC, &now);
+  long long since = (now.tv_sec - lastPoll.tv_sec) * 1000000000LL + (now.tv_nsec - lastPoll.tv_nsec);
+  if (since >= 50000000LL) {
+    lastPoll = now;
+    ActiveBackend->Poll();
+  }
+  return !EndSignal && !BreakSignalled;
+}
+
+void ActOnStopSignal() {
+  ActOnEndSignal();
+  if (BreakSignalled) exit(ExitFailure);
 }
 
 // A signal the caller had ignored (as nohup does) stays ignored.

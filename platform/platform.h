@@ -37,3 +37,16 @@ void SetRescueHandler(RescueHandler handler);
 void RunRescue();                      // the registered rescue, at most once a run
 // Where the program waits: after a SIGTERM or SIGHUP, the rescue, then the death by that signal.
 void ActOnEndSignal();
+
+// Asked often by a job that can take long (reading a file, writing an export): 1 while it may
+// go on, 0 once SIGTERM, SIGHUP or SIGINT came; the job then ends as if cut short, and the
+// program acts on the signal where it next waits. Cheap; every 50 ms or so it also lets the
+// window take its input and show the screen, so that the window keeps answering.
+int LongJobGoesOn();
+// 1 while input not yet taken asks to end: the window's close button, or Ctrl-C typed in the
+// window. A job that can stop without loss (a reading, which then counts as cut short) stops
+// for it; the input then acts as ever once the program takes it.
+int InputAsksToStop();
+// After a job stopped outside the editor: the end the signal asks for, as ActOnEndSignal for
+// SIGTERM and SIGHUP, exit status 1 for SIGINT; returns when no signal came.
+void ActOnStopSignal();

@@ -603,4 +603,11 @@ static bool WindowPump() {
   }
 }
 
-const Backend WindowBackend = {WindowOpen, WindowPump, WindowPresent};
+// During a long job: what the display delivered, without waiting, then the screen as it stands.
+static void WindowPoll() {
+  SDL_Event ev;
+  while (Sdl.PollEvent(&ev)) HandleEvent(ev);
+  WindowPresent();
+}
+
+const Backend WindowBackend = {WindowOpen, WindowPump, WindowPresent, WindowPoll};
