@@ -48,24 +48,26 @@ static std::string KeyBytes(uint16_t word) {
   return Hex(word & 0xFF);
 }
 
-static void RecordKeys(const InputEvent* events, int count) {
+bool Recording() { return Record != nullptr; }
+
+void RecordKeys(const uint16_t* words, size_t count) {
+  if (!Record || count == 0) return;
   if (count == 1) {
-    std::string name = ScriptKeyName(events[0].word);
+    std::string name = ScriptKeyName(words[0]);
     if (!name.empty()) {
       WriteLine("key " + name);
       return;
     }
   }
   std::string line = "bytes";
-  for (int i = 0; i < count; ++i) line += " " + KeyBytes(events[i].word);
+  for (size_t i = 0; i < count; ++i) line += " " + KeyBytes(words[i]);
   WriteLine(line);
 }
 
-void RecordInput(const InputEvent* events, int count) {
-  if (!Record || count <= 0) return;
-  const InputEvent& e = events[0];
+void RecordInput(const InputEvent& e) {
+  if (!Record) return;
   switch (e.type) {
-    case EventKey: RecordKeys(events, count); break;
+    case EventKey: RecordKeys(&e.word, 1); break;
     case EventMousePixel: {
       // The position the driver takes now, as drawing units with y upward.
       int ux, uy;
