@@ -53,7 +53,8 @@ std::string DrawingTitle();
 
 // The recorder of --record: every input event applied is written as script lines.
 bool StartRecording(const char* path, std::string* error);  // false with the reason
-bool Recording();      // the record is being written
+void DropRecording();  // the session could not start: the record made for it goes again
+bool Recording();      // the record is being written (not before it starts, nor after a failed write)
 void RecordInput(const InputEvent& event);             // one event other than a key, before it acts
 void RecordKeys(const uint16_t* words, size_t count);  // the keys of one batch, before they act
 // A key's script name when `key NAME` gives exactly this BIOS key word, else empty.
