@@ -25,6 +25,9 @@ struct InputEvent {
 };
 
 void PushEvent(const InputEvent& event);
+// Room for about that many more bytes of queued keys (a byte a character key), asked for before
+// a long batch is pushed so that the queue does not grow by copying itself.
+void ReserveKeys(size_t bytes);
 
 struct Backend {
   bool (*Open)(std::string* error);  // false with a reason when the backend cannot run

@@ -220,6 +220,8 @@ void PushEvent(const InputEvent& event) {
     queue.Push(QueuedEvent{event, added});
 }
 
+void ReserveKeys(size_t bytes) { Input.queuedKeys.bytes.reserve(Input.queuedKeys.bytes.size() + bytes); }
+
 static int Clamp(int v, int lo, int hi) { return v < lo ? lo : (v > hi ? hi : v); }
 
 static void SetPointer(int x, int y) {

@@ -306,12 +306,17 @@ static bool ScriptPump() {
       case LineButtons: Push(EventButtons, line.x, 0, 0, batch); break;
       case LineKey: Push(EventKey, 0, 0, static_cast<uint16_t>(line.x), batch); break;
       case LineText:
+        // A key a byte at most for each byte of the text, but for the rare NUL.
+        ReserveKeys(line.rest.size());
         for (size_t i = 0; i < line.rest.size();) {
           int c = NextCp866(line.rest.data(), line.rest.size(), &i);
           if (c >= 0) Push(EventKey, 0, 0, static_cast<uint16_t>(c), batch);
         }
         break;
-      case LineBytes: PushBytes(line.rest, batch); break;
+      case LineBytes:
+        ReserveKeys(line.rest.size());
+        PushBytes(line.rest, batch);
+        break;
       case LineClose: Push(EventClose, 0, 0, 0, batch); break;
     }
     return true;
