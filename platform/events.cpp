@@ -61,7 +61,7 @@ struct Ring {
 
 // Key words first in, first out, as bytes: a character key (scan code 0, character not 0) as
 // its character, any other word as 0, the character and the scan code.
-struct KeyBytes {
+struct KeyQueue {
   std::string bytes;
   size_t head = 0;  // the first byte not yet taken
 
@@ -109,8 +109,8 @@ struct QueuedEvent {
 // What the backends delivered and the console calls have not taken yet.
 static struct {
   Ring<QueuedEvent> queue;       // events in the order the backend pushed them
-  KeyBytes queuedKeys;           // the key words of the batches in the queue, in its order
-  KeyBytes pendingKeys;          // key words of one batch waiting for room in the BIOS ring
+  KeyQueue queuedKeys;           // the key words of the batches in the queue, in its order
+  KeyQueue pendingKeys;          // key words of one batch waiting for room in the BIOS ring
   CloseHandler onClose = nullptr;
   int closeRequested = 0;        // the close button was pressed, its handler not yet run
 } Input;
@@ -286,17 +286,17 @@ static void ApplyEvent(const InputEvent& e) {
 
 // The keys of the batch at the front of the queued keys join the pending keys, recorded first.
 static void TakeKeyBatch(size_t count) {
-  KeyBytes& queued = Input.queuedKeys;
-  KeyBytes& pending = Input.pendingKeys;
+  KeyQueue& queued = Input.queuedKeys;
+  KeyQueue& pending = Input.pendingKeys;
   if (Recording()) {
     std::vector<uint16_t> words;
     for (size_t at = queued.head; at < queued.head + count;) words.push_back(queued.At(&at));
     RecordKeys(words.data(), words.size());
   }
   if (pending.Empty() && queued.head == 0 && count == queued.bytes.size()) {
-    // The whole store is this batch: handed over, not copied.
+    // The queued keys are this batch alone: handed over, not copied.
+    pending.Clear();
     pending.bytes.swap(queued.bytes);
-    pending.head = 0;
   } else {
     pending.bytes.append(queued.bytes, queued.head, count);
     queued.head += count;
