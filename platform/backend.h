@@ -3,6 +3,7 @@
 // Inside platform/ the backends, the input core and the screen code include this; outside it,
 // tests and benchmarks include it only to render the screen or to push input.
 #pragma once
+#include <cstddef>
 #include <cstdint>
 #include <string>
 
@@ -24,6 +25,9 @@ struct InputEvent {
 };
 
 void PushEvent(const InputEvent& event);
+// Room for about that many more bytes of queued keys (a byte a character key), asked for before
+// a long batch is pushed so that the queue does not grow by copying itself.
+void ReserveKeys(size_t bytes);
 
 struct Backend {
   bool (*Open)(std::string* error);  // false with a reason when the backend cannot run
@@ -55,6 +59,9 @@ std::string DrawingTitle();
 
 // The recorder of --record: every input event applied is written as script lines.
 bool StartRecording(const char* path, std::string* error);  // false with the reason
-void RecordInput(const InputEvent* events, int count);      // one batch, before it is applied
+void DropRecording();  // the session could not start: the record made for it goes again
+bool Recording();      // the record is being written (not before it starts, nor after a failed write)
+void RecordInput(const InputEvent& event);             // one event other than a key, before it acts
+void RecordKeys(const uint16_t* words, size_t count);  // the keys of one batch, before they act
 // A key's script name when `key NAME` gives exactly this BIOS key word, else empty.
 std::string ScriptKeyName(uint16_t word);

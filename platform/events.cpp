@@ -2,14 +2,17 @@
 // the BIOS type-ahead ring, the console calls and the mouse driver's state.
 //
 // How an event travels: a backend pushes it onto the event queue; a console call that finds
-// nothing to read takes the next event (all keys of one batch at once); a key joins the
-// pending keys, which go through the keyboard interrupt into the BIOS ring while the ring has
-// room; the console read takes key words out of the ring. Pointer and button events change
+// nothing to read takes the next event (all keys of one batch at once); the keys of a batch
+// join the pending keys, which go through the keyboard interrupt into the BIOS ring while the
+// ring has room; the console read takes key words out of the ring. A batch of keys waits in the
+// queue as one entry, its key words a byte each where they can be, so that a script line that
+// types millions of characters costs about its own size. Pointer and button events change
 // the mouse driver's state, which interrupt 33h reports. A close request is only noted here:
 // the close handler runs inside a console status call made while the main loop waits.
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <string>
 #include <vector>
 
 #include "platform/backend.h"
@@ -56,10 +59,58 @@ struct Ring {
   }
 };
 
+// Key words first in, first out, as bytes: a character key (scan code 0, character not 0) as
+// its character, any other word as 0, the character and the scan code.
+struct KeyQueue {
+  std::string bytes;
+  size_t head = 0;  // the first byte not yet taken
+
+  bool Empty() const { return head == bytes.size(); }
+  void Push(uint16_t word) {
+    if ((word >> 8) == 0 && word != 0) {
+      bytes.push_back(static_cast<char>(word));
+    } else {
+      bytes.push_back(0);
+      bytes.push_back(static_cast<char>(word & 0xFF));
+      bytes.push_back(static_cast<char>(word >> 8));
+    }
+  }
+  // The word at *at; *at moves past it.
+  uint16_t At(size_t* at) const {
+    uint8_t c = static_cast<uint8_t>(bytes[*at]);
+    if (c) {
+      *at += 1;
+      return c;
+    }
+    uint16_t word = static_cast<uint16_t>(static_cast<uint8_t>(bytes[*at + 1]) |
+                                          static_cast<uint8_t>(bytes[*at + 2]) << 8);
+    *at += 3;
+    return word;
+  }
+  uint16_t Pop() {
+    uint16_t word = At(&head);
+    if (Empty()) Clear();
+    return word;
+  }
+  // The room of a long batch goes back once it is used up.
+  void Clear() {
+    if (bytes.capacity() > 65536) std::string().swap(bytes);
+    else bytes.clear();
+    head = 0;
+  }
+};
+
+// One entry of the event queue; a batch of keys is one entry, its words in the queued keys.
+struct QueuedEvent {
+  InputEvent event;  // for a batch of keys its first key, with the batch number
+  size_t keyBytes;   // for a batch of keys: how many bytes of the queued keys it holds
+};
+
 // What the backends delivered and the console calls have not taken yet.
 static struct {
-  Ring<InputEvent> queue;        // events in the order the backend pushed them
-  Ring<uint16_t> pendingKeys;    // key words of one batch waiting for room in the BIOS ring
+  Ring<QueuedEvent> queue;       // events in the order the backend pushed them
+  KeyQueue queuedKeys;           // the key words of the batches in the queue, in its order
+  KeyQueue pendingKeys;          // key words of one batch waiting for room in the BIOS ring
   CloseHandler onClose = nullptr;
   int closeRequested = 0;        // the close button was pressed, its handler not yet run
 } Input;
@@ -151,12 +202,25 @@ static void FeedRing() {
 }
 
 void PushEvent(const InputEvent& event) {
-  if (event.type == EventMousePixel && !Input.queue.Empty() && Input.queue.Back().type == EventMousePixel) {
-    Input.queue.Back() = event;  // only the latest pointer position matters
+  Ring<QueuedEvent>& queue = Input.queue;
+  if (event.type == EventMousePixel && !queue.Empty() && queue.Back().event.type == EventMousePixel) {
+    queue.Back().event = event;  // only the latest pointer position matters
     return;
   }
-  Input.queue.Push(event);
+  if (event.type != EventKey) {
+    queue.Push(QueuedEvent{event, 0});
+    return;
+  }
+  size_t before = Input.queuedKeys.bytes.size();
+  Input.queuedKeys.Push(event.word);
+  size_t added = Input.queuedKeys.bytes.size() - before;
+  if (!queue.Empty() && queue.Back().event.type == EventKey && queue.Back().event.batch == event.batch)
+    queue.Back().keyBytes += added;
+  else
+    queue.Push(QueuedEvent{event, added});
 }
+
+void ReserveKeys(size_t bytes) { Input.queuedKeys.bytes.reserve(Input.queuedKeys.bytes.size() + bytes); }
 
 static int Clamp(int v, int lo, int hi) { return v < lo ? lo : (v > hi ? hi : v); }
 
@@ -220,6 +284,26 @@ static void ApplyEvent(const InputEvent& e) {
   }
 }
 
+// The keys of the batch at the front of the queued keys join the pending keys, recorded first.
+static void TakeKeyBatch(size_t count) {
+  KeyQueue& queued = Input.queuedKeys;
+  KeyQueue& pending = Input.pendingKeys;
+  if (Recording()) {
+    std::vector<uint16_t> words;
+    for (size_t at = queued.head; at < queued.head + count;) words.push_back(queued.At(&at));
+    RecordKeys(words.data(), words.size());
+  }
+  if (pending.Empty() && queued.head == 0 && count == queued.bytes.size()) {
+    // The queued keys are this batch alone: handed over, not copied.
+    pending.Clear();
+    pending.bytes.swap(queued.bytes);
+  } else {
+    pending.bytes.append(queued.bytes, queued.head, count);
+    queued.head += count;
+  }
+  if (queued.Empty()) queued.Clear();
+}
+
 // Takes the next event from the backend, waiting for it; all keys of one batch come at once.
 static void ApplyNextEvent() {
   ActOnEndSignal();
@@ -227,18 +311,19 @@ static void ApplyNextEvent() {
     BreakSignalled = 0;
     KeyboardInterrupt(KeyCtrlC, 1);
   }
-  Ring<InputEvent>& queue = Input.queue;
+  Ring<QueuedEvent>& queue = Input.queue;
   if (queue.Empty()) {
     if (!ActiveBackend || !ActiveBackend->Pump()) ScriptUsedUp();
     if (queue.Empty()) return;
   }
-  std::vector<InputEvent> batch(1, queue.Pop());
-  while (batch[0].type == EventKey && !queue.Empty() && queue.Front().type == EventKey &&
-         queue.Front().batch == batch[0].batch)
-    batch.push_back(queue.Pop());
+  QueuedEvent next = queue.Pop();
   // Recorded before it acts: a Ctrl-C among the events ends the program.
-  RecordInput(batch.data(), static_cast<int>(batch.size()));
-  for (const InputEvent& e : batch) ApplyEvent(e);
+  if (next.event.type == EventKey) {
+    TakeKeyBatch(next.keyBytes);
+  } else {
+    RecordInput(next.event);
+    ApplyEvent(next.event);
+  }
   FeedRing();
 }
 
@@ -299,16 +384,19 @@ uint8_t ConsoleRead() {
 void ConsoleFlush() {
   // Keys the display has already delivered were typed before the flush as well; a Ctrl-C
   // among them still ends the program.
-  Ring<InputEvent> rest;
+  Ring<QueuedEvent> rest;
   while (!Input.queue.Empty()) {
-    InputEvent e = Input.queue.Pop();
-    if (e.type == EventKey && e.word == KeyCtrlC) {
-      RecordInput(&e, 1);
-      Input.pendingKeys.Push(e.word);
-    }
-    if (e.type != EventKey) rest.Push(e);
+    QueuedEvent q = Input.queue.Pop();
+    if (q.event.type != EventKey) rest.Push(q);
   }
   Input.queue = rest;
+  while (!Input.queuedKeys.Empty()) {
+    uint16_t word = Input.queuedKeys.Pop();
+    if (word == KeyCtrlC) {
+      RecordKeys(&word, 1);
+      Input.pendingKeys.Push(word);
+    }
+  }
   while (!Input.pendingKeys.Empty())
     if (Input.pendingKeys.Pop() == KeyCtrlC) KeyboardInterrupt(KeyCtrlC, 1);
   Keyboard.pendingScan = -1;

@@ -230,31 +230,36 @@ std::string Cp866ToUtf8(const char* text) {
   return out;
 }
 
+int NextCp866(const char* text, size_t length, size_t* at) {
+  size_t i = *at;
+  unsigned char lead = static_cast<unsigned char>(text[i]);
+  size_t size;
+  uint32_t cp;
+  if (lead < 0x80) { size = 1; cp = lead; }
+  else if (lead >= 0xC2 && lead <= 0xDF) { size = 2; cp = lead & 0x1Fu; }
+  else if (lead >= 0xE0 && lead <= 0xEF) { size = 3; cp = lead & 0x0Fu; }
+  else if (lead >= 0xF0 && lead <= 0xF4) { size = 4; cp = lead & 0x07u; }
+  else { *at = i + 1; return -1; }
+  bool valid = i + size <= length;
+  for (size_t k = 1; valid && k < size; ++k) {
+    unsigned char next = static_cast<unsigned char>(text[i + k]);
+    if ((next & 0xC0) != 0x80) valid = false;
+    else cp = (cp << 6) | (next & 0x3Fu);
+  }
+  if (valid && ((size == 3 && cp < 0x800) || (size == 4 && cp < 0x10000) || cp > 0x10FFFF ||
+                (cp >= 0xD800 && cp <= 0xDFFF)))
+    valid = false;
+  // A broken sequence drops its first byte only: the next may start a character.
+  if (!valid) { *at = i + 1; return -1; }
+  *at = i + size;
+  return UnicodeToCp866(cp);
+}
+
 std::string Utf8ToCp866(const std::string& text) {
   std::string out;
-  size_t n = text.size();
-  for (size_t i = 0; i < n;) {
-    unsigned char lead = static_cast<unsigned char>(text[i]);
-    size_t length;
-    uint32_t cp;
-    if (lead < 0x80) { length = 1; cp = lead; }
-    else if (lead >= 0xC2 && lead <= 0xDF) { length = 2; cp = lead & 0x1Fu; }
-    else if (lead >= 0xE0 && lead <= 0xEF) { length = 3; cp = lead & 0x0Fu; }
-    else if (lead >= 0xF0 && lead <= 0xF4) { length = 4; cp = lead & 0x07u; }
-    else { ++i; continue; }
-    bool valid = i + length <= n;
-    for (size_t k = 1; valid && k < length; ++k) {
-      unsigned char next = static_cast<unsigned char>(text[i + k]);
-      if ((next & 0xC0) != 0x80) valid = false;
-      else cp = (cp << 6) | (next & 0x3Fu);
-    }
-    if (valid && ((length == 3 && cp < 0x800) || (length == 4 && cp < 0x10000) || cp > 0x10FFFF ||
-                  (cp >= 0xD800 && cp <= 0xDFFF)))
-      valid = false;
-    if (!valid) { ++i; continue; }
-    int c = UnicodeToCp866(cp);
+  for (size_t i = 0; i < text.size();) {
+    int c = NextCp866(text.data(), text.size(), &i);
     if (c >= 0) out.push_back(static_cast<char>(c));
-    i += length;
   }
   return out;
 }

@@ -1,5 +1,6 @@
 // Console fonts in code page 866, read from the PSF files at start-up.
 #pragma once
+#include <cstddef>
 #include <cstdint>
 #include <string>
 
@@ -14,3 +15,6 @@ int UnicodeToCp866(uint32_t cp);        // -1 when the character is not in code 
 std::string Cp866ToUtf8(const char* text);  // control bytes 01h..1Fh stay control characters
 void AppendUtf8(std::string* out, uint32_t cp);  // one character of the basic plane as UTF-8
 std::string Utf8ToCp866(const std::string& text);  // characters outside code page 866 are dropped
+// The UTF-8 character at text[*at] as its code page 866 byte, or -1 when it is dropped;
+// *at moves past it (one byte for a broken sequence).
+int NextCp866(const char* text, size_t length, size_t* at);

@@ -104,7 +104,8 @@ static const char UsageText[] =
     "\n"
     "  DRAWING        an HP-GL file read at start, as the menu command reads one\n"
     "  --script FILE  run headless, the input taken from FILE\n"
-    "  --record FILE  run the window and write every input event to FILE as a script\n"
+    "  --record FILE  run the window and write every input event to FILE, a new file,\n"
+    "                 as a script\n"
     "  --export DRAWING OUTPUT\n"
     "                 write DRAWING as OUTPUT (.svg, .pdf, .eps or .png), no window\n"
     "  --help         print this text and exit\n"
@@ -182,6 +183,7 @@ void PlatformStart(int argc, char** argv) {
   std::string error;
   if (!LoadFonts(&error)) {
     fprintf(stderr, "zerik: %s\n", error.c_str());
+    DropRecording();
     exit(ExitFailure);
   }
   struct sigaction sa;
@@ -200,6 +202,7 @@ void PlatformStart(int argc, char** argv) {
   if (!ActiveBackend->Open(&error)) {
     fprintf(stderr, "zerik: cannot open the window: %s\n", error.c_str());
     StdoutWrite(CP866("\nГрафический драйвер не доступен.\n"));
+    DropRecording();
     exit(ExitFailure);
   }
   // The window is not torn down at exit: the display server drops it with the connection,

@@ -1,6 +1,7 @@
 // The session recorder: the input events the program receives, written as script lines
 // that the script backend replays to the same drawings and screens.
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -10,31 +11,70 @@
 
 #include "platform/backend.h"
 
-static FILE* Record = nullptr;  // the script being written, null when not recording
+static int RecordFd = -1;         // the script being written, -1 when not recording
+static std::string RecordPath;    // its name as given, for the messages
+static dev_t RecordDevice = 0;    // the file made for it, so that only that one is ever removed
+static ino_t RecordInode = 0;
+static bool RecordMade = false;
+
+// The record ends at its first failed write, said once; the session and its drawing go on.
+static void StopRecording(int error) {
+  fprintf(stderr, "zerik: %s: the record is incomplete, recording stopped: %s\n", RecordPath.c_str(),
+          strerror(error));
+  close(RecordFd);
+  RecordFd = -1;
+}
+
+// Each line goes out at once by its own write: the session may end by Ctrl-C, a signal or a crash.
+static void WriteLine(const std::string& line) {
+  if (RecordFd < 0) return;
+  std::string text = line + "\n";
+  for (size_t done = 0; done < text.size();) {
+    ssize_t n = write(RecordFd, text.data() + done, text.size() - done);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) {
+      StopRecording(n < 0 ? errno : ENOSPC);
+      return;
+    }
+    done += static_cast<size_t>(n);
+  }
+}
 
 bool StartRecording(const char* path, std::string* error) {
-  int fd = open(path, O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+  // Only a new file: an existing name (a drawing, a link even to nothing, a FIFO, a device) is
+  // left as it is, and opening never waits.
+  int fd = open(path, O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC, 0644);
   if (fd < 0) {
-    *error = std::string("cannot write the record: ") + strerror(errno);
+    if (errno == EEXIST) *error = "the record must be a new file; this name exists and is left as it is";
+    else *error = std::string("cannot write the record: ") + strerror(errno);
     return false;
   }
-  Record = fdopen(fd, "w");
-  if (!Record) {
+  struct stat st;
+  if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
     close(fd);
-    *error = "cannot write the record";
+    *error = "cannot write the record: not a regular file";
     return false;
   }
-  fputs("# ZERIK session, replay with: zerik --script FILE\n", Record);
-  fflush(Record);
+  RecordFd = fd;
+  RecordPath = path;
+  RecordDevice = st.st_dev;
+  RecordInode = st.st_ino;
+  RecordMade = true;
+  WriteLine("# ZERIK session, replay with: zerik --script FILE");
   return true;
 }
 
-static void WriteLine(const std::string& line) {
-  fputs(line.c_str(), Record);
-  fputc('\n', Record);
-  // Each line goes out at once: the session may end by Ctrl-C, a signal or a crash.
-  fflush(Record);
+void DropRecording() {
+  if (!RecordMade) return;
+  RecordMade = false;
+  struct stat st;
+  if (lstat(RecordPath.c_str(), &st) == 0 && st.st_dev == RecordDevice && st.st_ino == RecordInode)
+    unlink(RecordPath.c_str());
+  if (RecordFd >= 0) close(RecordFd);
+  RecordFd = -1;
 }
+
+bool Recording() { return RecordFd >= 0; }
 
 static std::string Hex(unsigned value) {
   char text[4];
@@ -48,24 +88,24 @@ static std::string KeyBytes(uint16_t word) {
   return Hex(word & 0xFF);
 }
 
-static void RecordKeys(const InputEvent* events, int count) {
+void RecordKeys(const uint16_t* words, size_t count) {
+  if (RecordFd < 0 || count == 0) return;
   if (count == 1) {
-    std::string name = ScriptKeyName(events[0].word);
+    std::string name = ScriptKeyName(words[0]);
     if (!name.empty()) {
       WriteLine("key " + name);
       return;
     }
   }
   std::string line = "bytes";
-  for (int i = 0; i < count; ++i) line += " " + KeyBytes(events[i].word);
+  for (size_t i = 0; i < count; ++i) line += " " + KeyBytes(words[i]);
   WriteLine(line);
 }
 
-void RecordInput(const InputEvent* events, int count) {
-  if (!Record || count <= 0) return;
-  const InputEvent& e = events[0];
+void RecordInput(const InputEvent& e) {
+  if (RecordFd < 0) return;
   switch (e.type) {
-    case EventKey: RecordKeys(events, count); break;
+    case EventKey: RecordKeys(&e.word, 1); break;
     case EventMousePixel: {
       // The position the driver takes now, as drawing units with y upward.
       int ux, uy;

@@ -282,6 +282,19 @@ TEST(Limits, ScriptLinesOfThousandsOfKeysArriveWhole) {
   EXPECT_EQ(ReadFileBytes(r.dir + "/out.plt"), VgaHeader + HpglSegment(500, 500, 500, 700));
 }
 
+// A script of the largest size, 64 MiB, nearly all of it one type line: it is read, checked and
+// applied, and its keys come as one batch, the first of them answering the question of Выход.
+TEST(Limits, ScriptOfSixtyFourMebibytesInOneTypeLineRuns) {
+  std::string head = Start + Drag(400, 500, 400, 700) + WriteCommand("out.plt") + Drag(600, 500, 600, 700) +
+                     ExitCommand() + "type n";
+  std::string script = head + std::string((64u << 20) - head.size() - 1, 'a') + "\n";
+  ASSERT_EQ(script.size(), 64u << 20);
+  RunResult r = RunZerik(script);
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(ReadFileBytes(r.dir + "/out.plt"), VgaHeader + HpglSegment(400, 500, 400, 700));
+  RemoveTree(r.dir);
+}
+
 // A script that is no file, or a device that never ends, is refused at once.
 TEST(Limits, ScriptThatIsADirectoryOrADeviceIsRefused) {
   std::string dir = MakeTempDir();

@@ -3,14 +3,14 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cctype>
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <sstream>
 #include <string>
-#include <vector>
+#include <string_view>
 
 #include "platform/backends/png.h"
 #include "platform/backends/script.h"
@@ -18,39 +18,44 @@
 #include "platform/font.h"
 #include "platform/keys.h"
 
-// Pointer lines are resolved when applied: they need the driver's range, set after start-up.
-enum ScriptKind { LineEvents, LineShot, LineUnits, LinePixel };
-
-struct ScriptLine {
-  ScriptKind kind;
-  int number;
-  std::vector<InputEvent> events;
-  std::string path;  // for shot
-  int px, py;        // for mouse, click and pixel
-};
-
-static std::vector<ScriptLine> Lines;
-static size_t NextLine = 0;
+// The script is kept as its text and read a line at a time as the run needs it; every line is
+// checked before anything runs, so a line that is applied always reads.
+static std::string Script;       // the whole script
+static size_t NextOffset = 0;    // where the next line to apply starts
+static int NextNumber = 0;       // the number of the line taken last
 static int BatchCounter = 1;
 
-static bool ParseInt(const std::string& s, int* v) {
+enum ScriptKind { LineBlank, LineUnits, LineClick, LinePixel, LineButtons, LineKey, LineText, LineBytes,
+                  LineShot, LineClose };
+
+// One line taken apart; its keys are read out of the text again when they are applied.
+struct ScriptLine {
+  ScriptKind kind;
+  int x, y;               // the point of mouse, click and pixel; the mask of press; the key word
+  std::string_view rest;  // the text of type, the bytes of bytes, the file of shot
+};
+
+// The words of a line are parted by white space, as a stream reads them.
+static bool IsBlank(char c) { return c == ' ' || (c >= '\t' && c <= '\r'); }
+
+// The next word from *at on, empty at the line's end.
+static std::string_view NextWord(std::string_view text, size_t* at) {
+  size_t i = *at;
+  while (i < text.size() && IsBlank(text[i])) ++i;
+  size_t start = i;
+  while (i < text.size() && !IsBlank(text[i])) ++i;
+  *at = i;
+  return text.substr(start, i - start);
+}
+
+static bool ParseInt(std::string_view s, int* v) {
   if (s.empty() || s.size() > 7) return false;
   size_t i = (s[0] == '-' || s[0] == '+') ? 1 : 0;
   if (i == s.size()) return false;
   for (size_t k = i; k < s.size(); ++k)
     if (!isdigit(static_cast<unsigned char>(s[k]))) return false;
-  *v = atoi(s.c_str());
+  *v = atoi(std::string(s).c_str());
   return true;
-}
-
-static InputEvent MakeEvent(InputEventType type, int x = 0, int y = 0, uint16_t word = 0) {
-  InputEvent e;
-  e.type = type;
-  e.x = x;
-  e.y = y;
-  e.word = word;
-  e.batch = 0;
-  return e;
 }
 
 // Keys that have a name of their own in a script line.
@@ -86,110 +91,123 @@ std::string ScriptKeyName(uint16_t word) {
   return "";
 }
 
-static bool ParseLine(const std::string& raw, int number, std::string* error) {
-  std::string text = raw;
-  if (!text.empty() && text.back() == '\r') text.pop_back();
+// A byte of a bytes line, or -1 when the word is not one.
+static int ParseByte(std::string_view word) {
+  if (word.size() > 2) return -1;
+  char text[3] = {0, 0, 0};
+  word.copy(text, word.size());
+  char* end = nullptr;
+  long v = strtol(text, &end, 16);
+  if (*end != 0 || v < 0 || v > 255) return -1;
+  return static_cast<int>(v);
+}
+
+// Takes one line apart (without its line end); false with "line N: reason" when it cannot be read.
+static bool ParseLine(std::string_view text, int number, ScriptLine* line, std::string* error) {
+  if (!text.empty() && text.back() == '\r') text.remove_suffix(1);
+  line->kind = LineBlank;
+  line->x = line->y = 0;
+  line->rest = std::string_view();
   size_t first = text.find_first_not_of(" \t");
-  if (first == std::string::npos || text[first] == '#') return true;
-  std::istringstream in(text);
-  std::string word;
-  in >> word;
-  std::vector<std::string> args;
-  for (std::string a; in >> a;) args.push_back(a);
-  ScriptLine line;
-  line.kind = LineEvents;
-  line.number = number;
-  line.px = line.py = 0;
+  if (first == std::string_view::npos || text[first] == '#') return true;
+  size_t at = 0;
+  std::string_view word = NextWord(text, &at);
+  size_t argsAt = at;
+  // The first words after the line's word, and how many there are.
+  std::string_view args[2];
+  size_t count = 0;
+  for (std::string_view a = NextWord(text, &at); !a.empty(); a = NextWord(text, &at), ++count)
+    if (count < 2) args[count] = a;
   auto bad = [&](const std::string& why) {
     *error = "line " + std::to_string(number) + ": " + why;
     return false;
   };
   int x, y;
-  if (word == "mouse" || word == "click") {
-    if (args.size() != 2 || !ParseInt(args[0], &x) || !ParseInt(args[1], &y))
-      return bad(word + " needs two whole numbers");
-    line.kind = LineUnits;
-    line.px = x;
-    line.py = y;
-    line.events.push_back(MakeEvent(EventMouseUnits, x, y));
-    if (word == "click") {
-      line.events.push_back(MakeEvent(EventButtons, 1));
-      line.events.push_back(MakeEvent(EventButtons, 0));
-    }
-  } else if (word == "pixel") {
-    if (args.size() != 2 || !ParseInt(args[0], &x) || !ParseInt(args[1], &y))
-      return bad("pixel needs two whole numbers");
-    line.kind = LinePixel;
-    line.px = x;
-    line.py = y;
-    line.events.push_back(MakeEvent(EventMouseUnits, 0, 0));
+  if (word == "mouse" || word == "click" || word == "pixel") {
+    if (count != 2 || !ParseInt(args[0], &x) || !ParseInt(args[1], &y))
+      return bad(std::string(word) + " needs two whole numbers");
+    line->kind = word == "mouse" ? LineUnits : word == "click" ? LineClick : LinePixel;
+    line->x = x;
+    line->y = y;
   } else if (word == "press") {
-    int mask = 1;
-    if (args.size() == 1 && args[0] == "right") mask = 2;
-    else if (args.size() == 1 && args[0] == "middle") mask = 4;
-    else if (!args.empty()) return bad("press takes nothing, right or middle");
-    line.events.push_back(MakeEvent(EventButtons, mask));
+    line->kind = LineButtons;
+    line->x = 1;
+    if (count == 1 && args[0] == "right") line->x = 2;
+    else if (count == 1 && args[0] == "middle") line->x = 4;
+    else if (count != 0) return bad("press takes nothing, right or middle");
   } else if (word == "release") {
-    if (!args.empty()) return bad("release takes nothing");
-    line.events.push_back(MakeEvent(EventButtons, 0));
+    if (count != 0) return bad("release takes nothing");
+    line->kind = LineButtons;
   } else if (word == "key") {
-    if (args.size() != 1) return bad("key needs one key name");
-    int w = KeyWordOfName(args[0]);
-    if (w < 0) return bad("unknown key '" + args[0] + "'");
-    line.events.push_back(MakeEvent(EventKey, 0, 0, static_cast<uint16_t>(w)));
+    if (count != 1) return bad("key needs one key name");
+    int w = KeyWordOfName(std::string(args[0]));
+    if (w < 0) return bad("unknown key '" + std::string(args[0]) + "'");
+    line->kind = LineKey;
+    line->x = w;
   } else if (word == "type") {
-    size_t at = text.find("type") + 4;
-    if (at >= text.size() || (text[at] != ' ' && text[at] != '\t')) return bad("type needs a text");
-    std::string cp = Utf8ToCp866(text.substr(at + 1));
-    if (cp.empty()) return bad("type needs a text of code page 866 characters");
-    for (unsigned char c : cp) line.events.push_back(MakeEvent(EventKey, 0, 0, c));
+    size_t start = text.find("type") + 4;
+    if (start >= text.size() || (text[start] != ' ' && text[start] != '\t')) return bad("type needs a text");
+    line->kind = LineText;
+    line->rest = text.substr(start + 1);
+    bool some = false;
+    for (size_t i = 0; i < line->rest.size() && !some;)
+      some = NextCp866(line->rest.data(), line->rest.size(), &i) >= 0;
+    if (!some) return bad("type needs a text of code page 866 characters");
   } else if (word == "bytes") {
-    if (args.empty()) return bad("bytes needs hexadecimal bytes");
-    std::vector<int> bytes;
-    for (const std::string& a : args) {
-      char* end = nullptr;
-      long v = strtol(a.c_str(), &end, 16);
-      if (a.size() > 2 || *end != 0 || v < 0 || v > 255) return bad("bad byte '" + a + "'");
-      bytes.push_back(static_cast<int>(v));
-    }
-    for (size_t i = 0; i < bytes.size(); ++i) {
-      // 00 and the byte after it make one extended key, as the console reads them
-      if (bytes[i] == 0 && i + 1 < bytes.size()) {
-        line.events.push_back(MakeEvent(EventKey, 0, 0, static_cast<uint16_t>(bytes[i + 1] << 8)));
-        ++i;
-      } else {
-        line.events.push_back(MakeEvent(EventKey, 0, 0, static_cast<uint16_t>(bytes[i])));
-      }
-    }
+    if (count == 0) return bad("bytes needs hexadecimal bytes");
+    line->kind = LineBytes;
+    line->rest = text.substr(argsAt);
+    size_t i = 0;
+    for (std::string_view a = NextWord(line->rest, &i); !a.empty(); a = NextWord(line->rest, &i))
+      if (ParseByte(a) < 0) return bad("bad byte '" + std::string(a) + "'");
   } else if (word == "shot") {
-    size_t at = text.find("shot") + 4;
-    size_t start = text.find_first_not_of(" \t", at);
-    if (start == std::string::npos) return bad("shot needs a file name");
-    line.kind = LineShot;
-    line.path = text.substr(start);
+    size_t start = text.find_first_not_of(" \t", text.find("shot") + 4);
+    if (start == std::string_view::npos) return bad("shot needs a file name");
+    line->kind = LineShot;
+    line->rest = text.substr(start);
   } else if (word == "close") {
-    if (!args.empty()) return bad("close takes nothing");
-    line.events.push_back(MakeEvent(EventClose));
+    if (count != 0) return bad("close takes nothing");
+    line->kind = LineClose;
   } else {
-    return bad("unknown line '" + word + "'");
+    return bad("unknown line '" + std::string(word) + "'");
   }
-  int batch = BatchCounter++;
-  for (InputEvent& e : line.events) e.batch = batch;
-  Lines.push_back(line);
+  return true;
+}
+
+// The line at NextOffset; moves NextOffset and NextNumber past it. False at the script's end.
+static bool TakeLine(std::string_view* text) {
+  if (NextOffset >= Script.size()) return false;
+  size_t end = Script.find('\n', NextOffset);
+  if (end == std::string::npos) end = Script.size();
+  *text = std::string_view(Script).substr(NextOffset, end - NextOffset);
+  NextOffset = end + 1;
+  ++NextNumber;
+  return true;
+}
+
+// Checks every line of the text, then keeps it as the script to run.
+static bool KeepScript(std::string* text, std::string* error) {
+  Script.clear();
+  Script.swap(*text);
+  NextOffset = 0;
+  NextNumber = 0;
+  std::string_view line;
+  ScriptLine parsed;
+  while (TakeLine(&line)) {
+    if (!ParseLine(line, NextNumber, &parsed, error)) {
+      std::string().swap(Script);
+      NextOffset = 0;
+      return false;
+    }
+  }
+  NextOffset = 0;
+  NextNumber = 0;
   return true;
 }
 
 bool LoadScriptText(const std::string& text, std::string* error) {
-  Lines.clear();
-  NextLine = 0;
-  std::istringstream in(text);
-  std::string raw;
-  int number = 0;
-  while (std::getline(in, raw)) {
-    ++number;
-    if (!ParseLine(raw, number, error)) return false;
-  }
-  return true;
+  std::string copy = text;
+  return KeepScript(&copy, error);
 }
 
 // Far beyond any session typed or recorded; a device that never ends stops here.
@@ -206,6 +224,9 @@ bool LoadScriptFile(const char* path, std::string* error) {
     return false;
   }
   std::string text;
+  // A file's text is read into room of its size: the script costs its size once.
+  if (S_ISREG(st.st_mode) && st.st_size > 0)
+    text.reserve(std::min(static_cast<size_t>(st.st_size), MaxScriptBytes) + 1);
   char chunk[65536];
   for (;;) {
     ssize_t n = read(fd, chunk, sizeof chunk);
@@ -219,38 +240,84 @@ bool LoadScriptFile(const char* path, std::string* error) {
     text.append(chunk, static_cast<size_t>(n));
   }
   close(fd);
-  return LoadScriptText(text, error);
+  return KeepScript(&text, error);
 }
 
-static void TakeShot(const ScriptLine& line) {
+static void TakeShot(std::string_view file, int number) {
   std::string bits;
   int w, h;
   RenderScreenBits(&bits, &w, &h);
-  std::string error;
-  if (!WritePng(line.path.c_str(), reinterpret_cast<const uint8_t*>(bits.data()), w, h, &error)) {
-    fprintf(stderr, "zerik: line %d: cannot write the shot %s: %s\n", line.number, line.path.c_str(),
-            error.c_str());
+  std::string error, path(file);
+  if (!WritePng(path.c_str(), reinterpret_cast<const uint8_t*>(bits.data()), w, h, &error)) {
+    fprintf(stderr, "zerik: line %d: cannot write the shot %s: %s\n", number, path.c_str(), error.c_str());
     exit(ExitScriptProblem);
   }
 }
 
+static void Push(InputEventType type, int x, int y, uint16_t word, int batch) {
+  InputEvent e;
+  e.type = type;
+  e.x = x;
+  e.y = y;
+  e.word = word;
+  e.batch = batch;
+  PushEvent(e);
+}
+
+// The keys of a bytes line: 00 and the byte after it make one extended key, as the console reads them.
+static void PushBytes(std::string_view bytes, int batch) {
+  size_t at = 0;
+  for (std::string_view a = NextWord(bytes, &at); !a.empty(); a = NextWord(bytes, &at)) {
+    int b = ParseByte(a);
+    std::string_view next;
+    if (b == 0 && !(next = NextWord(bytes, &at)).empty())
+      Push(EventKey, 0, 0, static_cast<uint16_t>(ParseByte(next) << 8), batch);
+    else
+      Push(EventKey, 0, 0, static_cast<uint16_t>(b), batch);
+  }
+}
+
+// The events of the next line that has any, shots taken on the way; false at the script's end.
 static bool ScriptPump() {
-  while (NextLine < Lines.size()) {
-    const ScriptLine& line = Lines[NextLine++];
-    if (line.kind == LineShot) {
-      TakeShot(line);
-      continue;
-    }
-    for (size_t i = 0; i < line.events.size(); ++i) {
-      InputEvent e = line.events[i];
-      if (i == 0 && line.kind == LinePixel) {
-        PixelToDriverExact(line.px, line.py, &e.x, &e.y);
-      } else if (i == 0 && line.kind == LineUnits) {
+  std::string_view text;
+  while (TakeLine(&text)) {
+    ScriptLine line;
+    std::string error;
+    ParseLine(text, NextNumber, &line, &error);
+    if (line.kind == LineBlank) continue;
+    int batch = BatchCounter++;
+    int x, y;
+    switch (line.kind) {
+      case LineBlank: break;
+      case LineShot: TakeShot(line.rest, NextNumber); continue;
+      case LineUnits:
+      case LineClick:
         // Drawing units with y upward: the driver reports y = RangeY - Y.
-        e.x = line.px;
-        e.y = DriverRangeMaxY() - line.py;
-      }
-      PushEvent(e);
+        Push(EventMouseUnits, line.x, DriverRangeMaxY() - line.y, 0, batch);
+        if (line.kind == LineClick) {
+          Push(EventButtons, 1, 0, 0, batch);
+          Push(EventButtons, 0, 0, 0, batch);
+        }
+        break;
+      case LinePixel:
+        PixelToDriverExact(line.x, line.y, &x, &y);
+        Push(EventMouseUnits, x, y, 0, batch);
+        break;
+      case LineButtons: Push(EventButtons, line.x, 0, 0, batch); break;
+      case LineKey: Push(EventKey, 0, 0, static_cast<uint16_t>(line.x), batch); break;
+      case LineText:
+        // A key a byte at most for each byte of the text, but for the rare NUL.
+        ReserveKeys(line.rest.size());
+        for (size_t i = 0; i < line.rest.size();) {
+          int c = NextCp866(line.rest.data(), line.rest.size(), &i);
+          if (c >= 0) Push(EventKey, 0, 0, static_cast<uint16_t>(c), batch);
+        }
+        break;
+      case LineBytes:
+        ReserveKeys(line.rest.size());
+        PushBytes(line.rest, batch);
+        break;
+      case LineClose: Push(EventClose, 0, 0, 0, batch); break;
     }
     return true;
   }
