@@ -343,7 +343,8 @@ void SetCloseHandler(CloseHandler handler) { Input.onClose = handler; }
 
 int InputAsksToStop() {
   for (size_t i = 0; i < Input.queue.count; ++i) {
-    const InputEvent& e = Input.queue.At(i);
+    // A window queues each key press as a batch of its own: its first key is the key.
+    const InputEvent& e = Input.queue.At(i).event;
     if (e.type == EventClose || (e.type == EventKey && e.word == KeyCtrlC)) return 1;
   }
   return 0;
