@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "input/coords.h"
+#include "model/history.h"
 #include "model/tables.h"
 #include "platform/cp866.h"
 #include "platform/dos.h"
@@ -174,8 +175,13 @@ static void ReadOpenedFile(FILE* file) {
   int whole = ReadHpglStream(file);
   fclose(file);
   // A drawing that holds only part of the file must not pass for the file itself.
-  if (!whole) ShowStatus(CP866(" Файл прочитан не полностью."));
-  else if (WasEmpty) Modified = 0;
+  if (!whole) {
+    ShowStatus(CP866(" Файл прочитан не полностью."));
+    MarkDrawingChanged();
+  } else if (WasEmpty) {
+    Modified = 0;
+    MarkDrawingClean();
+  }
 }
 
 void ReadHpglFile() {
