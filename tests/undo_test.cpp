@@ -166,6 +166,38 @@ TEST(Undo, ModifiedFollowsTheSavedState) {
   }
 }
 
+// Ctrl-C still ends the program at once with status 1, but a changed drawing is kept first.
+TEST(CtrlC, KeepsAChangedDrawingInARescueFile) {
+  struct Case {
+    const char* name;
+    std::string drawing;
+    bool rescued;
+  };
+  const Case cases[] = {
+      {"Changed", Drag(400, 500, 800, 500), true},
+      {"JustSaved", Drag(400, 500, 800, 500) + WriteCommand("s.plt"), false},
+      {"UndoneToTheEmptyDrawing", Drag(400, 500, 800, 500) + Key("Ctrl-Z"), false},
+      {"InAPrompt", Drag(400, 500, 800, 500) + MenuClick(8), true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    RunResult r = RunZerik(Start + c.drawing + "key Ctrl-C\n");
+    EXPECT_EQ(r.status, 1) << r.err;
+    std::string rescue;
+    for (const std::string& n : NamesIn(r.dir))
+      if (n.compare(0, 13, "zerik-rescue-") == 0) rescue = n;
+    if (c.rescued) {
+      ASSERT_FALSE(rescue.empty());
+      EXPECT_EQ(ReadFileBytes(r.dir + "/" + rescue), VgaHeader + HpglSegment(400, 500, 800, 500));
+      EXPECT_NE(r.err.find("zerik: the unsaved drawing was written to " + r.dir + "/" + rescue), std::string::npos)
+          << r.err;
+    } else {
+      EXPECT_EQ(rescue, "");
+      EXPECT_EQ(r.err, "");
+    }
+  }
+}
+
 // ---- The history itself, in process ----
 
 // The tables as the writer saves them.
