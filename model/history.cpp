@@ -24,6 +24,7 @@ struct HistoryOp {
   StringEntry entry;        // the text entry added or removed, or the moved one as it was before
   int16_t afterX, afterY;   // a moved text's place after the move
   ClearedTables* cleared;   // OpClear only
+  size_t bytes;             // what the op took when it was recorded (its text may be gone since)
 };
 
 struct HistoryStep {
@@ -81,7 +82,7 @@ static size_t StepEnd(size_t step) { return step + 1 < Steps.size() ? Steps[step
 static void DropRedoSteps() {
   if (Done == Steps.size()) return;
   for (size_t i = Steps[Done].firstOp; i < Ops.size(); ++i) {
-    Bytes -= OpBytes(Ops[i]);
+    Bytes -= Ops[i].bytes;
     FreeOp(Ops[i], false);
   }
   Ops.resize(Steps[Done].firstOp);
@@ -94,7 +95,7 @@ static void TrimOldest() {
   if (Bytes <= HistoryLimit) return;
   size_t drop = 0, freed = 0;
   while (drop + 1 < Done && Bytes - freed > HistoryLimit / 4 * 3) {
-    for (size_t i = Steps[drop].firstOp; i < StepEnd(drop); ++i) freed += OpBytes(Ops[i]);
+    for (size_t i = Steps[drop].firstOp; i < StepEnd(drop); ++i) freed += Ops[i].bytes;
     ++drop;
   }
   if (drop == 0) return;
@@ -143,6 +144,12 @@ void MarkDrawingChanged() {
   else CleanAt = -1;
 }
 
+// A recorded op's cost joins the history's.
+static void Count(HistoryOp* op) {
+  op->bytes = OpBytes(*op);
+  Bytes += op->bytes;
+}
+
 // The record of one change, or null when no step is open (the drawing named at start, tests).
 static HistoryOp* NewOp(int type, int16_t index) {
   if (!Open) return nullptr;
@@ -170,14 +177,14 @@ void RecordAddedSegment(int16_t index) {
   HistoryOp* op = NewOp(OpAddSegment, index);
   if (!op) return;
   op->after = SegmentTable[index];
-  Bytes += OpBytes(*op);
+  Count(op);
 }
 
 void RecordRemovedSegment(int16_t index, const Segment& old) {
   HistoryOp* op = NewOp(OpRemoveSegment, index);
   if (!op) return;
   op->before = old;
-  Bytes += OpBytes(*op);
+  Count(op);
 }
 
 void RecordChangedSegment(int16_t index, const Segment& old) {
@@ -190,21 +197,21 @@ void RecordChangedSegment(int16_t index, const Segment& old) {
   if (!op) return;
   op->before = old;
   op->after = SegmentTable[index];
-  Bytes += OpBytes(*op);
+  Count(op);
 }
 
 void RecordAddedString(int16_t index) {
   HistoryOp* op = NewOp(OpAddString, index);
   if (!op) return;
   op->entry = StringTable[index];
-  Bytes += OpBytes(*op);
+  Count(op);
 }
 
 int RecordRemovedString(int16_t index, const StringEntry& old) {
   HistoryOp* op = NewOp(OpRemoveString, index);
   if (!op) return 0;
   op->entry = old;
-  Bytes += OpBytes(*op);
+  Count(op);
   return 1;
 }
 
@@ -216,7 +223,7 @@ void RecordMovedString(int16_t index, int16_t oldX, int16_t oldY) {
     op->entry = StringTable[index];
     op->entry.x = oldX;
     op->entry.y = oldY;
-    Bytes += OpBytes(*op);
+    Count(op);
   }
   op->afterX = StringTable[index].x;
   op->afterY = StringTable[index].y;
@@ -237,7 +244,7 @@ int RecordClearedTables() {
   memcpy(c->strings, StringTable, sizeof(StringEntry) * StringCount);
   HistoryOp* op = NewOp(OpClear, 0);
   op->cleared = c;
-  Bytes += OpBytes(*op);
+  Count(op);
   return 1;
 }
 
