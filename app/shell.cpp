@@ -4,6 +4,7 @@
 #include <cstdlib>
 
 #include "hpgl/writer.h"
+#include "model/history.h"
 #include "model/tables.h"
 #include "platform/cp866.h"
 #include "platform/dos.h"
@@ -23,11 +24,9 @@ int16_t OfferSave() {
 }
 
 void EraseDrawing(int16_t x, int16_t y) {
-  // The dropped texts' copies go back to the heap: nothing refers to them any more.
-  for (int16_t j = 0; j < StringCount; ++j) free(StringTable[j].text);
-  StringCount = 0;
-  SegmentCount = 0;
+  ClearTables();
   Modified = 0;
+  MarkDrawingClean();
   Redraw(x, y);
 }
 

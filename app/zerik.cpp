@@ -9,11 +9,13 @@
 #include "commands/line.h"
 #include "commands/select.h"
 #include "commands/text.h"
+#include "commands/undo.h"
 #include "hpgl/reader.h"
 #include "hpgl/rescue.h"
 #include "hpgl/writer.h"
 #include "input/coords.h"
 #include "input/cursor.h"
+#include "model/history.h"
 #include "model/tables.h"
 #include "platform/cp866.h"
 #include "platform/dos.h"
@@ -106,11 +108,20 @@ const MenuRow MenuRows[MenuRowCount] = {
     {CP866("Стрелка"), DrawArrow, 0},
 };
 
+// What a row's command is as a step of the drawing's history; rows that change nothing have none.
+static const int RowStepKind[MenuRowCount] = {StepRead, -1, StepErase, -1, -1, StepText, StepDelete,
+                                              -1, StepArc, -1, StepArrow};
+
 // The row stays inverted while its command runs; a pixel row below the menu runs nothing.
 static void RunMenuRow(int16_t row) {
   int16_t inMenu = row >= 0 && row < MenuRowCount;
   ToggleMenuRow(row, CursorX, CursorY, 1);
-  if (inMenu) MenuRows[row].command();
+  if (inMenu) {
+    // Even a row that changes nothing runs as a step: a save it makes is where Modified is 0.
+    BeginStep(RowStepKind[row]);
+    MenuRows[row].command();
+    EndStep();
+  }
   if (!inMenu || !MenuRows[row].freshScreen) ToggleMenuRow(row, CursorX, CursorY, 1);
 }
 
@@ -168,9 +179,15 @@ void ZerikMain() {
     MainLoopWaiting = 1;
     TrackCursor(&CursorX, &CursorY, &CursorPX, &CursorPY, &buttons);
     MainLoopWaiting = 0;
-    if (!buttons) continue;
+    if (!buttons) {
+      if (CursorKey == UndoKey) UndoCommand(CursorX, CursorY);
+      if (CursorKey == RedoKey) RedoCommand(CursorX, CursorY);
+      continue;
+    }
     if (CursorPX >= PressColumn) {
+      BeginStep(StepSegment);
       LineDraw(&CursorX, &CursorY);
+      EndStep();
       continue;
     }
     while (buttons) TrackCursor(&CursorX, &CursorY, &CursorPX, &CursorPY, &buttons);

@@ -1,5 +1,6 @@
 // Costs users feel, one benchmark a target: the empty and the full redraw, 1000 texts alone,
-// one rubber-band step, reading full tables (with and without drawing) and a shot.
+// one rubber-band step (also with a long history), reading full tables (with and without
+// drawing), a shot, and undo and redo of Стирание with full tables.
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
@@ -10,6 +11,8 @@
 #include "hpgl/reader.h"
 #include "input/coords.h"
 #include "input/cursor.h"
+#include "commands/undo.h"
+#include "model/history.h"
 #include "model/tables.h"
 #include "platform/backend.h"
 #include "platform/backends/png.h"
@@ -118,6 +121,70 @@ void BM_RubberBandStep(benchmark::State& state) {
   FillTables(0, 0);
 }
 BENCHMARK(BM_RubberBandStep)->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);
+
+// Full tables whose texts are heap copies, as the commands store them (no step is open).
+void FillTablesOwned() {
+  FillTables(0, 0);
+  for (int i = 0; i < 8000; ++i) {
+    int16_t y = static_cast<int16_t>(50 + (i * 7) % 1440);
+    AddSegment(356, y, 1987, static_cast<int16_t>(1492 - (y - 50)));
+  }
+  for (int i = 0; i < 1000; ++i)
+    AddString(static_cast<int16_t>(400 + i % 1400), static_cast<int16_t>(60 + (i * 13) % 1400), "Текст на чертеже");
+}
+
+// The rubber band with 10 000 steps in the history: a step of the band touches none of it.
+void BM_RubberBandStepLongHistory(benchmark::State& state) {
+  StartOnce();
+  ClearHistory();
+  FillTables(0, 0);
+  for (int s = 0; s < 10000; ++s) {
+    BeginStep(StepSegment);
+    AddSegment(static_cast<int16_t>(400 + s % 1000), 100, 1800, static_cast<int16_t>(200 + s % 1000));
+    EndStep();
+    if (SegmentCount == MaxSegments) {
+      BeginStep(StepErase);
+      ClearTables();
+      EndStep();
+    }
+  }
+  state.counters["steps"] = StepsToUndo();
+  Redraw(CursorX, CursorY);
+  int16_t x0 = 800, y0 = 700, cx = CursorX, cy = CursorY, px, py, buttons;
+  static int step = 0;
+  for (auto _ : state) {
+    int16_t prevX = cx, prevY = cy;
+    InputEvent e = {EventMouseUnits, 1000 + (step & 63) * 8, 400 + (step & 31) * 8, 0, step};
+    ++step;
+    PushEvent(e);
+    TrackCursor(&cx, &cy, &px, &py, &buttons);
+    DrawSegment(x0, y0, prevX, prevY);
+    DrawSegment(x0, y0, cx, cy);
+  }
+  ClearTables();
+  ClearHistory();
+}
+BENCHMARK(BM_RubberBandStepLongHistory)->Unit(benchmark::kMicrosecond);
+
+// Target: undo of Стирание with full tables, screen included, then its redo: one of each an iteration.
+void BM_UndoRedoEraseFullTables(benchmark::State& state) {
+  StartOnce();
+  ClearHistory();
+  FillTablesOwned();
+  BeginStep(StepErase);
+  ClearTables();
+  EndStep();
+  Redraw(CursorX, CursorY);
+  for (auto _ : state) {
+    UndoCommand(CursorX, CursorY);
+    RedoCommand(CursorX, CursorY);
+  }
+  UndoCommand(CursorX, CursorY);
+  state.counters["segments"] = SegmentCount;
+  ClearHistory();
+  ClearTables();
+}
+BENCHMARK(BM_UndoRedoEraseFullTables)->Unit(benchmark::kMillisecond);
 
 const char* FullTablesFile() {
   static const char* path = nullptr;

@@ -29,12 +29,14 @@ set(ZERIK_CORE_SOURCES
   commands/line.cpp
   commands/select.cpp
   commands/text.cpp
+  commands/undo.cpp
   hpgl/export.cpp
   hpgl/reader.cpp
   hpgl/rescue.cpp
   hpgl/writer.cpp
   input/coords.cpp
   input/cursor.cpp
+  model/history.cpp
   model/tables.cpp
   platform/backends/png.cpp
   platform/backends/script.cpp

@@ -1,11 +1,10 @@
 // Deleting, moving and copying a picked segment or text through the selection panel.
 #include "commands/edit.h"
 
-#include <cstdlib>
-
 #include "commands/select.h"
 #include "input/coords.h"
 #include "input/cursor.h"
+#include "model/history.h"
 #include "model/tables.h"
 #include "platform/cp866.h"
 #include "ui/screen.h"
@@ -48,10 +47,11 @@ void EditSegment(int16_t i, int16_t* x, int16_t* y, int16_t x1, int16_t y1, int1
   ToggleMenuRow(row, cx, cy, 0);
 
   if (row == RowDelete) {
-    --SegmentCount;
-    for (int16_t k = i; k < SegmentCount; ++k) SegmentTable[k] = SegmentTable[k + 1];
+    SetStepKind(StepDelete);
+    RemoveSegmentAt(i);
     DrawSegment(x1, y1, x2, y2);
   } else if (row == RowMove || row == RowCopy) {
+    SetStepKind(row == RowCopy ? StepCopy : StepMove);
     ShowStatus(CP866("Совместите со средней или конечной точкой и нажмите кнопку"));
     int handle = HandleNone;
     // Passing over a handle chooses it; the press may then come anywhere.
@@ -93,7 +93,7 @@ void EditSegment(int16_t i, int16_t* x, int16_t* y, int16_t x1, int16_t y1, int1
       lastY = cy;
       DrawSegment(x1, y1, x2, y2);
       ToggleSegmentMarkers(x1, y1, x2, y2);
-      SegmentTable[i] = Segment{x1, y1, x2, y2};
+      SetSegmentAt(i, Segment{x1, y1, x2, y2});
     }
     ToggleMenuRow(row, cx, cy, 0);
   }
@@ -123,10 +123,8 @@ void EditString(int16_t j, int16_t* x, int16_t* y) {
   ToggleMenuRow(row, cx, cy, 0);
 
   if (row == RowDelete) {
-    // Nothing else points at a dropped entry's text.
-    free(StringTable[j].text);
-    --StringCount;
-    for (int16_t k = j; k < StringCount; ++k) StringTable[k] = StringTable[k + 1];
+    SetStepKind(StepDelete);
+    RemoveStringAt(j);
     Redraw(cx, cy);
   } else if (row == RowMove || row == RowCopy) {
     ShowStatus(CP866(" Перенесите курсор в нужную точку и нажмите кнопку"));
@@ -134,9 +132,10 @@ void EditString(int16_t j, int16_t* x, int16_t* y) {
     while (!buttons) TrackCursor(&cx, &cy, &px, &py, &buttons);
     while (buttons) TrackCursor(&cx, &cy, &px, &py, &buttons);
     if (row == RowMove) {
-      StringTable[j].x = cx;
-      StringTable[j].y = cy;
+      SetStepKind(StepMove);
+      MoveStringTo(j, cx, cy);
     } else {
+      SetStepKind(StepCopy);
       AddString(cx, cy, text);
     }
     Redraw(cx, cy);

@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "input/coords.h"
+#include "model/history.h"
 #include "model/tables.h"
 #include "platform/cp866.h"
 #include "platform/dos.h"
@@ -187,8 +188,15 @@ static void ReadOpenedFile(FILE* file) {
   fclose(file);
   // A drawing that holds only part of the file must not pass for the file itself. Records the
   // full tables turned away leave the tables' own message on the status line, which says why.
-  if (!whole) ShowStatus(CP866(" Файл прочитан не полностью."));
-  else if (WasEmpty && SegmentsRefused == 0 && StringsRefused == 0) Modified = 0;
+  if (!whole) {
+    ShowStatus(CP866(" Файл прочитан не полностью."));
+    MarkDrawingChanged();
+  } else if (SegmentsRefused > 0 || StringsRefused > 0) {
+    MarkDrawingChanged();
+  } else if (WasEmpty) {
+    Modified = 0;
+    MarkDrawingClean();
+  }
 }
 
 void ReadHpglFile() {

@@ -7,6 +7,7 @@
 
 #include "hpgl/export.h"
 #include "input/cursor.h"
+#include "model/history.h"
 #include "model/tables.h"
 #include "platform/cp866.h"
 #include "platform/dos.h"
@@ -65,6 +66,7 @@ int WriteHpglFile() {
   // An export is no save: the drawing stays modified, and an offer to save goes no further.
   if (format) return 0;
   Modified = 0;
+  MarkDrawingClean();
   SetDrawingName(name);
   return 1;
 }

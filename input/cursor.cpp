@@ -19,6 +19,7 @@ int16_t MouseX = 0, MouseY = 0;
 int16_t NudgeX = 0, NudgeY = 0;
 int16_t ShowCoordinates = 0;
 int16_t MarkerPhase = 0;
+int16_t CursorKey = 0;
 
 // Pixel column of the coordinate readout at the right of the status line.
 static const int16_t ReadoutColumn = 512;
@@ -32,6 +33,8 @@ static int16_t Clamp(int16_t v, int16_t low, int16_t high) {
 void TrackCursor(int16_t* x, int16_t* y, int16_t* px, int16_t* py, int16_t* buttons) {
   int16_t oldX = *x, oldY = *y;
   int16_t result = MouseRead(&MouseX, &MouseY, buttons);
+  // A character key arrives as its byte; an extended key as 0, then its scan code.
+  CursorKey = result > 0 ? result : 0;
   if (result == 0) {
     switch (ConsoleRead()) {
       case 0x47: NudgeX = 0; NudgeY = 0; break;

@@ -11,6 +11,7 @@ extern int16_t MouseX, MouseY;   // mouse position in drawing units as last repo
 extern int16_t NudgeX, NudgeY;   // accumulated arrow-key offsets, unbounded
 extern int16_t ShowCoordinates;  // 1 while the coordinate readout is on
 extern int16_t MarkerPhase;      // flips on every marker toggle; 1 prints the readout
+extern int16_t CursorKey;        // the character TrackCursor read on its last call, 0 for none
 
 void TrackCursor(int16_t* x, int16_t* y, int16_t* px, int16_t* py, int16_t* buttons);
 void ToggleCursorMarker(int16_t x, int16_t y);

@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "input/coords.h"
+#include "model/history.h"
 #include "platform/cp866.h"
 #include "platform/graph.h"
 #include "platform/startgraph.h"
@@ -32,6 +33,7 @@ void AddSegment(int16_t x1, int16_t y1, int16_t x2, int16_t y2) {
   }
   SegmentTable[SegmentCount] = Segment{x1, y1, x2, y2};
   ++SegmentCount;
+  RecordAddedSegment(static_cast<int16_t>(SegmentCount - 1));
   Modified = 1;
 }
 
@@ -47,7 +49,43 @@ void AddString(int16_t x, int16_t y, const char* text) {
   memcpy(copy, text, length + 1);
   StringTable[StringCount] = StringEntry{x, y, copy};
   ++StringCount;
+  RecordAddedString(static_cast<int16_t>(StringCount - 1));
   Modified = 1;
+}
+
+void RemoveSegmentAt(int16_t i) {
+  Segment old = SegmentTable[i];
+  --SegmentCount;
+  for (int16_t k = i; k < SegmentCount; ++k) SegmentTable[k] = SegmentTable[k + 1];
+  RecordRemovedSegment(i, old);
+}
+
+void SetSegmentAt(int16_t i, const Segment& s) {
+  Segment old = SegmentTable[i];
+  SegmentTable[i] = s;
+  RecordChangedSegment(i, old);
+}
+
+void RemoveStringAt(int16_t j) {
+  StringEntry old = StringTable[j];
+  --StringCount;
+  for (int16_t k = j; k < StringCount; ++k) StringTable[k] = StringTable[k + 1];
+  // Nothing else points at a dropped entry's text unless the history keeps it for an undo.
+  if (!RecordRemovedString(j, old)) free(old.text);
+}
+
+void MoveStringTo(int16_t j, int16_t x, int16_t y) {
+  int16_t oldX = StringTable[j].x, oldY = StringTable[j].y;
+  StringTable[j].x = x;
+  StringTable[j].y = y;
+  RecordMovedString(j, oldX, oldY);
+}
+
+void ClearTables() {
+  if (!RecordClearedTables())
+    for (int16_t j = 0; j < StringCount; ++j) free(StringTable[j].text);
+  StringCount = 0;
+  SegmentCount = 0;
 }
 
 void DrawSegment(int16_t x1, int16_t y1, int16_t x2, int16_t y2) {

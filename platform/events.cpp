@@ -192,6 +192,7 @@ static void KeyboardInterrupt(uint16_t word, int press) {
   Keyboard.press = press;
   CallInterrupt(Keyboard.vectors[9]);
   if (press && word == KeyCtrlC) {
+    RunRescue();
     if (FrameBits) closegraph();
     exit(ExitFailure);
   }

@@ -6,6 +6,7 @@
 #include "platform/exitstatus.h"
 #include "platform/graph.h"
 #include "platform/keys.h"
+#include "platform/platform.h"
 #include "platform/startgraph.h"
 
 int16_t ScreenMaxX = 0;
@@ -83,6 +84,8 @@ void BreakWatchdog() {
   slot = slot == 0 ? 15 : static_cast<int16_t>(slot - 1);
   uint16_t word = BiosDataWord(static_cast<uint16_t>(0x1E + 2 * slot));
   if (word == KeyCtrlC || word == KeyBreakWord) {
+    // The program ends at once, but a changed drawing is kept in a file of its own first.
+    RunRescue();
     StopGraphics();
     exit(ExitFailure);
   }

@@ -153,19 +153,18 @@ TEST(EditSegment, PanelClicksLeftOfColumnHundredAboveRowSixtyNine) {
   }
 }
 
-TEST(EditSegment, LeavingChangesNothingButMarksTheDrawingModified) {
+// The drawing is as it was read, so it is not modified: Выход leaves at once, before and after.
+TEST(EditSegment, LeavingChangesNothingAndTheDrawingStaysUnmodified) {
   std::string plt = VgaHeader + HpglSegment(400, 500, 800, 500);
-  // Read into an empty drawing: not modified, so Выход leaves at once.
   RunResult plain = RunWithDrawing(plt, Start + ReadDrawing() + MenuClick(3) + "shot asked.png\nkey n\n");
   EXPECT_EQ(plain.status, 0) << plain.err;
   EXPECT_FALSE(FileExists(plain.dir + "/asked.png"));
 
   RunResult r = RunWithDrawing(plt, Start + ReadDrawing() + ShotAt("before.png") + MenuClick(6) + "click 600 500\n" +
-                                        PanelClick(3) + ShotAt("after.png") + MenuClick(3) + "shot asked.png\nkey y\n" +
-                                        "type out.plt\nkey Enter\n");
+                                        PanelClick(3) + ShotAt("after.png") + MenuClick(3) +
+                                        "shot asked.png\nkey n\n");
   EXPECT_EQ(r.status, 0) << r.err;
-  EXPECT_TRUE(TextAt(ShotOf(r, "asked.png"), 128, 112, CP866("Сохранить чертеж? (Y/N/Esc): ")));
-  EXPECT_EQ(ReadFileBytes(r.dir + "/out.plt"), plt);
+  EXPECT_FALSE(FileExists(r.dir + "/asked.png"));
   EXPECT_EQ(DifferencesIn(ShotOf(r, "before.png"), ShotOf(r, "after.png"), 0, 0, 639, 479), 0);
 }
 
@@ -251,13 +250,12 @@ TEST(EditString, PanelClicksUpToColumnHundredAndEight) {
   }
 }
 
-TEST(EditString, LeavingChangesNothingButMarksTheDrawingModified) {
+TEST(EditString, LeavingChangesNothingAndTheDrawingStaysUnmodified) {
   RunResult r = RunWithDrawing(TwoTexts, Start + ReadDrawing() + ShotAt("before.png") + MenuClick(6) +
-                                             "click 400 700\n" + PanelClick(3) + ShotAt("after.png") + MenuClick(3) +
-                                             "shot asked.png\nkey y\ntype out.plt\nkey Enter\n");
+                                             "click 400 700\n" + PanelClick(3) + ShotAt("after.png") +
+                                             MenuClick(3) + "shot asked.png\nkey n\n");
   EXPECT_EQ(r.status, 0) << r.err;
-  EXPECT_TRUE(TextAt(ShotOf(r, "asked.png"), 128, 112, CP866("Сохранить чертеж? (Y/N/Esc): ")));
-  EXPECT_EQ(ReadFileBytes(r.dir + "/out.plt"), TwoTexts);
+  EXPECT_FALSE(FileExists(r.dir + "/asked.png"));
   EXPECT_EQ(DifferencesIn(ShotOf(r, "before.png"), ShotOf(r, "after.png"), 0, 0, 639, 479), 0);
 }
 

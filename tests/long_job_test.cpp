@@ -108,7 +108,7 @@ void PrintTo(const ReadingCase& c, std::ostream* os) {
 class StoppedReadingTest : public ::testing::TestWithParam<ReadingCase> {};
 
 // The reading stops where it is; the drawing holds the first segments of the file, which the
-// rescue keeps after SIGTERM and SIGHUP, and nothing of the script after the reading runs.
+// rescue keeps after SIGTERM, SIGHUP and SIGINT, and nothing of the script after the reading runs.
 TEST_P(StoppedReadingTest, SignalEndsTheReadingAtOnce) {
   const ReadingCase& c = GetParam();
   std::string dir = MakeTempDir();
@@ -133,17 +133,12 @@ TEST_P(StoppedReadingTest, SignalEndsTheReadingAtOnce) {
   EXPECT_LT(seconds, 2.0) << "the reading went on after the signal";
   EXPECT_FALSE(FileExists(dir + "/after.png")) << "the script went on after the signal";
   std::string rescue = dir + "/zerik-rescue-" + std::to_string(pid) + ".plt";
-  if (c.sig == SIGINT) {
-    // Ctrl-C ends without saving.
-    EXPECT_FALSE(FileExists(rescue));
-    EXPECT_EQ(err, "");
-  } else {
-    std::string kept = ReadFileBytes(rescue);
-    EXPECT_GT(kept.size(), VgaHeader.size()) << "no segment was rescued";
-    EXPECT_EQ(kept, file.substr(0, kept.size())) << "the rescue is not the file's first segments";
-    EXPECT_TRUE(EndsWith(kept, "\r\n"));
-    EXPECT_EQ(err, "zerik: the unsaved drawing was written to " + rescue + "\n");
-  }
+  // Ctrl-C (SIGINT) keeps the changed drawing as the end signals do.
+  std::string kept = ReadFileBytes(rescue);
+  EXPECT_GT(kept.size(), VgaHeader.size()) << "no segment was rescued";
+  EXPECT_EQ(kept, file.substr(0, kept.size())) << "the rescue is not the file's first segments";
+  EXPECT_TRUE(EndsWith(kept, "\r\n"));
+  EXPECT_EQ(err, "zerik: the unsaved drawing was written to " + rescue + "\n");
   unlink(rescue.c_str());
   RemoveTree(dir);
 }

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "platform/font.h"
+#include "tests/drawing_file.h"
 #include "tests/support.h"
 #include "tests/xvfb_support.h"
 
@@ -337,6 +338,73 @@ TEST_F(WindowTest, KeyAfterADragDrawsNoSecondLine) {
     Stop(&zerik, SIGKILL);
     window.clear();
   }
+}
+
+// Ctrl+Z after a drag takes the line back, read by the key's place: with the Russian layout the
+// same key (the one that gives "я") undoes too; Ctrl+Y and Ctrl+Shift+Z bring the line back.
+TEST_F(WindowTest, CtrlZAfterADragTakesTheLineBackOnEitherLayout) {
+  struct Layout {
+    const char* name;
+    const char* undo;
+    const char* redo;
+  };
+  const Layout layouts[] = {{"us", "ctrl+z", "ctrl+y"}, {"ru", "ctrl+Cyrillic_ya", "ctrl+Cyrillic_en"}};
+  for (const Layout& l : layouts) {
+    SCOPED_TRACE(l.name);
+    ASSERT_EQ(Tool({"setxkbmap", "-display", Display(), l.name}), 0);
+    ASSERT_NO_FATAL_FAILURE(StartZerik());
+    Shot shot;
+    ASSERT_NO_FATAL_FAILURE(StartGraphicsScreen(VgaAtOne, &shot));
+    ASSERT_EQ(Tool({"xdotool", "mousemove", "--window", window, "200", "150", "mousedown", "1"}), 0);
+    ASSERT_EQ(Tool({"xdotool", "mousemove", "--window", window, "400", "150"}), 0);
+    ASSERT_EQ(Tool({"xdotool", "mouseup", "1"}), 0);
+    ASSERT_EQ(Tool({"xdotool", "mousemove", "--window", window, "500", "300"}), 0);
+    auto lineShown = [&](const Shot& s) {
+      int lit = 0;
+      for (int x = 220; x <= 380; ++x)
+        for (int dy = -3; dy <= 3; ++dy) lit += VgaAtOne.White(s, x, 150 + dy);
+      return lit >= 150;
+    };
+    auto lineGone = [&](const Shot& s) {
+      for (int x = 220; x <= 380; ++x)
+        for (int dy = -3; dy <= 3; ++dy)
+          if (VgaAtOne.White(s, x, 150 + dy)) return false;
+      return true;
+    };
+    ASSERT_TRUE(WaitForShot(&shot, lineShown)) << "the drag did not show" << Log();
+    ASSERT_NO_FATAL_FAILURE(Key(l.undo));
+    EXPECT_TRUE(WaitForShot(&shot, lineGone)) << "Ctrl+Z did not take the line back" << Log();
+    ASSERT_NO_FATAL_FAILURE(Key(l.redo));
+    EXPECT_TRUE(WaitForShot(&shot, lineShown)) << "the redo did not bring the line back" << Log();
+    Stop(&zerik, SIGKILL);
+    window.clear();
+  }
+  Tool({"setxkbmap", "-display", Display(), "us"});
+}
+
+// Ctrl+C still ends the program at once, but a changed drawing is kept in a rescue file first.
+TEST_F(WindowTest, CtrlCKeepsAChangedDrawingInARescueFile) {
+  ASSERT_NO_FATAL_FAILURE(StartZerik());
+  Shot shot;
+  ASSERT_NO_FATAL_FAILURE(StartGraphicsScreen(VgaAtOne, &shot));
+  ASSERT_EQ(Tool({"xdotool", "mousemove", "--window", window, "200", "150", "mousedown", "1"}), 0);
+  ASSERT_EQ(Tool({"xdotool", "mousemove", "--window", window, "400", "150"}), 0);
+  ASSERT_EQ(Tool({"xdotool", "mouseup", "1"}), 0);
+  ASSERT_EQ(Tool({"xdotool", "mousemove", "--window", window, "500", "300"}), 0);
+  auto lineShown = [&](const Shot& s) {
+    for (int dy = -3; dy <= 3; ++dy)
+      if (VgaAtOne.White(s, 300, 150 + dy)) return true;
+    return false;
+  };
+  ASSERT_TRUE(WaitForShot(&shot, lineShown)) << Log();
+  pid_t pid = zerik;
+  ASSERT_NO_FATAL_FAILURE(Key("ctrl+c"));
+  EXPECT_EQ(WaitExit(5), 1) << Log();
+  std::string rescue = dir + "/zerik-rescue-" + std::to_string(pid) + ".plt";
+  std::string saved = ReadFileBytes(rescue);
+  EXPECT_EQ(saved.compare(0, VgaHeader.size(), VgaHeader), 0) << saved;
+  EXPECT_NE(saved.find("LT;PU;PA"), std::string::npos) << saved;
+  EXPECT_NE(Log().find("zerik: the unsaved drawing was written to " + rescue), std::string::npos) << Log();
 }
 
 TEST_F(WindowTest, IdleWindowBlocksInsteadOfSpinning) {

@@ -1,0 +1,41 @@
+// Undo and redo: the history applied to the tables, the screen drawn again, a word on the status line.
+#include "commands/undo.h"
+
+#include <string>
+
+#include "model/history.h"
+#include "platform/cp866.h"
+#include "ui/screen.h"
+#include "ui/status.h"
+
+// What each kind of step is called on the status line.
+static const char* StepName(int kind) {
+  switch (kind) {
+    case StepSegment: return CP866("отрезок");
+    case StepArc: return CP866("дуга");
+    case StepArrow: return CP866("стрелка");
+    case StepText: return CP866("текст");
+    case StepDelete: return CP866("удаление");
+    case StepMove: return CP866("перенос");
+    case StepCopy: return CP866("копия");
+    case StepErase: return CP866("стирание");
+    default: return CP866("чтение");
+  }
+}
+
+static void ShowStepDone(int kind, int16_t x, int16_t y, const char* what, const char* nothing) {
+  if (kind < 0) {
+    ShowStatus(nothing);
+    return;
+  }
+  Redraw(x, y);
+  ShowStatus((std::string(what) + StepName(kind) + ".").c_str());
+}
+
+void UndoCommand(int16_t x, int16_t y) {
+  ShowStepDone(UndoStep(), x, y, CP866(" Отменено: "), CP866(" Отменять нечего."));
+}
+
+void RedoCommand(int16_t x, int16_t y) {
+  ShowStepDone(RedoStep(), x, y, CP866(" Возвращено: "), CP866(" Возвращать нечего."));
+}

@@ -1,0 +1,11 @@
+// Undo and redo of the drawing's last steps, from the main loop's keys.
+#pragma once
+#include <cstdint>
+
+const uint8_t UndoKey = 0x1A;  // Ctrl-Z
+const uint8_t RedoKey = 0x19;  // Ctrl-Y
+
+// The drawing as it was before the last step (or after the last step undone), redrawn, the
+// cursor marker at (x, y), and the status line saying what was taken back or done again.
+void UndoCommand(int16_t x, int16_t y);
+void RedoCommand(int16_t x, int16_t y);

@@ -1,0 +1,46 @@
+// The drawing's history: what each command changed in the tables, one step a command, so that
+// steps can be undone and redone exactly. Only differences are kept, never copies of the tables.
+#pragma once
+#include <cstddef>
+#include <cstdint>
+
+#include "model/tables.h"
+
+enum StepKind {
+  StepSegment, StepArc, StepArrow, StepText, StepDelete, StepMove, StepCopy, StepErase, StepRead,
+  StepKindCount
+};
+
+extern size_t HistoryLimit;  // bytes the history may hold before its oldest steps go, 64 MiB
+
+// A command that may change the drawing runs between these; it is a step only when it did.
+void BeginStep(int kind);
+void SetStepKind(int kind);  // what the open step turned out to be (Выбор: delete, move or copy)
+void EndStep();
+
+// The last step done taken back, or the last one undone done again; the step's kind, -1 for none.
+int UndoStep();
+int RedoStep();
+
+// The tables as they stand are those of the file last saved or read, or the erased drawing:
+// Modified is 0 exactly there.
+void MarkDrawingClean();
+// The tables as they stand match no state the history can return to unchanged (a partial reading).
+void MarkDrawingChanged();
+
+// Called by the tables: each change, recorded in the open step.
+void RecordAddedSegment(int16_t index);
+void RecordRemovedSegment(int16_t index, const Segment& old);
+void RecordChangedSegment(int16_t index, const Segment& old);
+void RecordAddedString(int16_t index);
+// 1 when the history took the entry's text over (it is not to be freed).
+int RecordRemovedString(int16_t index, const StringEntry& old);
+void RecordMovedString(int16_t index, int16_t oldX, int16_t oldY);
+// 1 when the history took the whole tables' contents over (the texts are not to be freed).
+int RecordClearedTables();
+
+// For tests and measurements: steps that can be undone and redone, bytes held.
+int StepsToUndo();
+int StepsToRedo();
+size_t HistoryBytes();
+void ClearHistory();  // drops every step; the present state is the clean one when Modified is 0
