@@ -180,8 +180,7 @@ void ZerikMain() {
     TrackCursor(&CursorX, &CursorY, &CursorPX, &CursorPY, &buttons);
     MainLoopWaiting = 0;
     if (!buttons) {
-      if (CursorKey == UndoKey) UndoCommand(CursorX, CursorY);
-      if (CursorKey == RedoKey) RedoCommand(CursorX, CursorY);
+      if (CursorKey == UndoKey || CursorKey == RedoKey) UndoKeyCommand(static_cast<uint8_t>(CursorKey), CursorX, CursorY);
       continue;
     }
     if (CursorPX >= PressColumn) {

@@ -4,6 +4,7 @@
 #include <string>
 
 #include "model/history.h"
+#include "platform/dos.h"
 #include "platform/cp866.h"
 #include "ui/screen.h"
 #include "ui/status.h"
@@ -30,6 +31,16 @@ static void ShowStepDone(int kind, int16_t x, int16_t y, const char* what, const
   }
   Redraw(x, y);
   ShowStatus((std::string(what) + StepName(kind) + ".").c_str());
+}
+
+// The BIOS word at 0040:0016: its high byte holds the keyboard flags, bits 0 and 1 the Shift keys.
+static const uint16_t KeyboardFlagsWord = 0x16;
+static const int ShiftKeys = 0x03;
+
+void UndoKeyCommand(uint8_t key, int16_t x, int16_t y) {
+  int shifted = (BiosDataWord(KeyboardFlagsWord) >> 8) & ShiftKeys;
+  if (key == UndoKey && !shifted) UndoCommand(x, y);
+  else RedoCommand(x, y);
 }
 
 void UndoCommand(int16_t x, int16_t y) {

@@ -8,7 +8,7 @@
 #include <string>
 
 enum InputEventType {
-  EventKey,          // a key press: word = scan code << 8 | character (BIOS key word)
+  EventKey,          // a key press: word = scan code << 8 | character (BIOS key word), x the keyboard flags
   EventKeyRelease,   // a key release: a keyboard interrupt that stores nothing
   EventMouseUnits,   // pointer to exact driver units x, y (y downward, as the driver reports)
   EventMousePixel,   // pointer over screen pixel x, y (graphics screen pixels, clamped)
@@ -62,6 +62,7 @@ bool StartRecording(const char* path, std::string* error);  // false with the re
 void DropRecording();  // the session could not start: the record made for it goes again
 bool Recording();      // the record is being written (not before it starts, nor after a failed write)
 void RecordInput(const InputEvent& event);             // one event other than a key, before it acts
-void RecordKeys(const uint16_t* words, size_t count);  // the keys of one batch, before they act
+// The keys of one batch, before they act, with the keyboard flags of its first key.
+void RecordKeys(const uint16_t* words, size_t count, int flags = 0);
 // A key's script name when `key NAME` gives exactly this BIOS key word, else empty.
 std::string ScriptKeyName(uint16_t word);

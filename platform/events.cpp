@@ -286,13 +286,13 @@ static void ApplyEvent(const InputEvent& e) {
 }
 
 // The keys of the batch at the front of the queued keys join the pending keys, recorded first.
-static void TakeKeyBatch(size_t count) {
+static void TakeKeyBatch(size_t count, int flags) {
   KeyQueue& queued = Input.queuedKeys;
   KeyQueue& pending = Input.pendingKeys;
   if (Recording()) {
     std::vector<uint16_t> words;
     for (size_t at = queued.head; at < queued.head + count;) words.push_back(queued.At(&at));
-    RecordKeys(words.data(), words.size());
+    RecordKeys(words.data(), words.size(), flags);
   }
   if (pending.Empty() && queued.head == 0 && count == queued.bytes.size()) {
     // The queued keys are this batch alone: handed over, not copied.
@@ -320,7 +320,8 @@ static void ApplyNextEvent() {
   QueuedEvent next = queue.Pop();
   // Recorded before it acts: a Ctrl-C among the events ends the program.
   if (next.event.type == EventKey) {
-    TakeKeyBatch(next.keyBytes);
+    Keyboard.biosData[KeyFlagsOffset] = static_cast<uint8_t>(next.event.x);
+    TakeKeyBatch(next.keyBytes, next.event.x);
   } else {
     RecordInput(next.event);
     ApplyEvent(next.event);

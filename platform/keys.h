@@ -50,3 +50,9 @@ constexpr uint16_t CtrlLetterKey(int letter) {
   return static_cast<uint16_t>(LetterScanCodes[letter] << 8 | (letter + 1));
 }
 static_assert(CtrlLetterKey('C' - 'A') == KeyCtrlC, "Ctrl-C is the C key with character 3");
+
+// The BIOS keyboard flags (the byte at 0040:0017) as they stood when a key was pressed; a key
+// event carries them in its x. Ctrl+Shift+Z stores the same word as Ctrl+Z: only these tell.
+const int FlagLeftShift = 0x02;
+const int FlagCtrl = 0x04;
+const uint16_t KeyFlagsOffset = 0x17;

@@ -10,6 +10,7 @@
 #include <string>
 
 #include "platform/backend.h"
+#include "platform/keys.h"
 
 static int RecordFd = -1;         // the script being written, -1 when not recording
 static std::string RecordPath;    // its name as given, for the messages
@@ -88,10 +89,12 @@ static std::string KeyBytes(uint16_t word) {
   return Hex(word & 0xFF);
 }
 
-void RecordKeys(const uint16_t* words, size_t count) {
+void RecordKeys(const uint16_t* words, size_t count, int flags) {
   if (RecordFd < 0 || count == 0) return;
   if (count == 1) {
     std::string name = ScriptKeyName(words[0]);
+    // Ctrl+Shift+letter stores the Ctrl+letter word; the replay needs the Shift as well.
+    if ((flags & FlagLeftShift) && name.compare(0, 5, "Ctrl-") == 0) name.insert(5, "Shift-");
     if (!name.empty()) {
       WriteLine("key " + name);
       return;
@@ -105,7 +108,7 @@ void RecordKeys(const uint16_t* words, size_t count) {
 void RecordInput(const InputEvent& e) {
   if (RecordFd < 0) return;
   switch (e.type) {
-    case EventKey: RecordKeys(&e.word, 1); break;
+    case EventKey: RecordKeys(&e.word, 1, e.x); break;
     case EventMousePixel: {
       // The position the driver takes now, as drawing units with y upward.
       int ux, uy;

@@ -109,6 +109,18 @@ TEST(Undo, NothingToUndoOrRedoAndTheDrawingNamedAtStartIsNoStep) {
   EXPECT_EQ(ReadFileBytes(r.dir + "/empty.plt"), VgaHeader);
 }
 
+// Ctrl-Shift-Z redoes as Ctrl-Y does; inside a command the keys keep their meaning there.
+TEST(Undo, CtrlShiftZRedoesAndInsideACommandTheKeysAreNoUndo) {
+  RunResult r = RunZerik(Start + Drag(400, 500, 800, 500) + Key("Ctrl-Z") + Key("Ctrl-Shift-Z") + "shot r.png\n" +
+                         WriteCommand("r.plt") + TextCommand(1000, 1000, "key Ctrl-Z\nkey Ctrl-Y\ntype A\nkey Enter\n") +
+                         WriteCommand("t.plt") + ExitCommand());
+  ASSERT_EQ(r.status, 0) << r.err;
+  EXPECT_TRUE(StatusShows(ShotOf(r, "r.png"), CP866(" Возвращено: отрезок.")));
+  EXPECT_EQ(ReadFileBytes(r.dir + "/r.plt"), VgaHeader + HpglSegment(400, 500, 800, 500));
+  // The text takes Ctrl-Y's byte as typed and not Ctrl-Z's, as before: no undo ran inside it.
+  EXPECT_EQ(ReadFileBytes(r.dir + "/t.plt"), VgaHeader + HpglSegment(400, 500, 800, 500) + HpglText(1000, 1000, "\x19" "A"));
+}
+
 // Commands that store nothing are no step: the undo after them takes back the segment before.
 TEST(Undo, ACommandThatStoredNothingIsNoStep) {
   RunResult r = RunZerik(Start + Drag(400, 500, 800, 500) + MenuClick(8) + "key Esc\n" + MenuClick(5) +

@@ -347,12 +347,18 @@ TEST_F(WindowTest, CtrlZAfterADragTakesTheLineBackOnEitherLayout) {
     const char* name;
     const char* undo;
     const char* redo;
+    const char* recordedRedo;  // the redo key as the session recorder writes it
   };
-  const Layout layouts[] = {{"us", "ctrl+z", "ctrl+y"}, {"ru", "ctrl+Cyrillic_ya", "ctrl+Cyrillic_en"}};
+  const Layout layouts[] = {{"us", "ctrl+z", "ctrl+y", "key Ctrl-Y"},
+                            {"us", "ctrl+z", "ctrl+shift+z", "key Ctrl-Shift-Z"},
+                            {"ru", "ctrl+Cyrillic_ya", "ctrl+shift+Cyrillic_ya", "key Ctrl-Shift-Z"},
+                            {"ru", "ctrl+Cyrillic_ya", "ctrl+Cyrillic_en", "key Ctrl-Y"}};
+  int run = 0;
   for (const Layout& l : layouts) {
-    SCOPED_TRACE(l.name);
+    SCOPED_TRACE(std::string(l.name) + " " + l.redo);
     ASSERT_EQ(Tool({"setxkbmap", "-display", Display(), l.name}), 0);
-    ASSERT_NO_FATAL_FAILURE(StartZerik());
+    std::string record = dir + "/session" + std::to_string(++run) + ".zs";
+    ASSERT_NO_FATAL_FAILURE(StartZerik("vga", {ZERIK_BINARY, "--record", record}));
     Shot shot;
     ASSERT_NO_FATAL_FAILURE(StartGraphicsScreen(VgaAtOne, &shot));
     ASSERT_EQ(Tool({"xdotool", "mousemove", "--window", window, "200", "150", "mousedown", "1"}), 0);
@@ -378,6 +384,10 @@ TEST_F(WindowTest, CtrlZAfterADragTakesTheLineBackOnEitherLayout) {
     EXPECT_TRUE(WaitForShot(&shot, lineShown)) << "the redo did not bring the line back" << Log();
     Stop(&zerik, SIGKILL);
     window.clear();
+    std::string lines = ReadFileBytes(record);
+    size_t undo = lines.find("\nkey Ctrl-Z\n");
+    ASSERT_NE(undo, std::string::npos) << lines;
+    EXPECT_NE(lines.find("\n" + std::string(l.recordedRedo) + "\n", undo), std::string::npos) << lines;
   }
   Tool({"setxkbmap", "-display", Display(), "us"});
 }

@@ -76,6 +76,8 @@ static int KeyWordOfName(const std::string& name) {
   }
   if (name.size() == 6 && name.compare(0, 5, "Ctrl-") == 0 && name[5] >= 'A' && name[5] <= 'Z')
     return CtrlLetterKey(name[5] - 'A');
+  if (name.size() == 12 && name.compare(0, 11, "Ctrl-Shift-") == 0 && name[11] >= 'A' && name[11] <= 'Z')
+    return CtrlLetterKey(name[11] - 'A');
   std::string cp = Utf8ToCp866(name);
   if (cp.size() == 1 && static_cast<unsigned char>(cp[0]) >= 0x20) return static_cast<unsigned char>(cp[0]);
   return -1;
@@ -144,6 +146,8 @@ static bool ParseLine(std::string_view text, int number, ScriptLine* line, std::
     if (w < 0) return bad("unknown key '" + std::string(args[0]) + "'");
     line->kind = LineKey;
     line->x = w;
+    // The flags of the key's modifiers; only Ctrl+Shift+letter has a name that needs them.
+    line->y = std::string(args[0]).compare(0, 11, "Ctrl-Shift-") == 0 ? FlagCtrl | FlagLeftShift : 0;
   } else if (word == "type") {
     size_t start = text.find("type") + 4;
     if (start >= text.size() || (text[start] != ' ' && text[start] != '\t')) return bad("type needs a text");
@@ -304,7 +308,7 @@ static bool ScriptPump() {
         Push(EventMouseUnits, x, y, 0, batch);
         break;
       case LineButtons: Push(EventButtons, line.x, 0, 0, batch); break;
-      case LineKey: Push(EventKey, 0, 0, static_cast<uint16_t>(line.x), batch); break;
+      case LineKey: Push(EventKey, line.y, 0, static_cast<uint16_t>(line.x), batch); break;
       case LineText:
         // A key a byte at most for each byte of the text, but for the rare NUL.
         ReserveKeys(line.rest.size());

@@ -416,7 +416,7 @@ static void KeyPressed(const SDL_Keysym& keysym, bool repeat) {
     else if (keysym.scancode >= SDL_SCANCODE_A && keysym.scancode <= SDL_SCANCODE_Z)
       letter = keysym.scancode - SDL_SCANCODE_A;
     if (letter >= 0) {
-      QueueNew(EventKey, 0, 0, CtrlLetterKey(letter));
+      QueueNew(EventKey, FlagCtrl | (mod & KMOD_SHIFT ? FlagLeftShift : 0), 0, CtrlLetterKey(letter));
       return;
     }
   }
