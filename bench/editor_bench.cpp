@@ -102,10 +102,9 @@ void BM_Texts1000(benchmark::State& state) {
 }
 BENCHMARK(BM_Texts1000)->Unit(benchmark::kMicrosecond);
 
-// One rubber-band step: the pointer moves, the marker follows, the old band goes, the new one is drawn.
-void BM_RubberBandStep(benchmark::State& state) {
-  StartOnce();
-  FillTables(state.range(0) ? 8000 : 0, state.range(0) ? 1000 : 0);
+// One rubber-band step an iteration: the pointer moves, the marker follows, the old band goes,
+// the new one is drawn.
+void RunRubberBand(benchmark::State& state) {
   Redraw(CursorX, CursorY);
   int16_t x0 = 800, y0 = 700, cx = CursorX, cy = CursorY, px, py, buttons;
   static int step = 0;  // positions go on across runs, so every event is a movement
@@ -118,6 +117,12 @@ void BM_RubberBandStep(benchmark::State& state) {
     DrawSegment(x0, y0, prevX, prevY);
     DrawSegment(x0, y0, cx, cy);
   }
+}
+
+void BM_RubberBandStep(benchmark::State& state) {
+  StartOnce();
+  FillTables(state.range(0) ? 8000 : 0, state.range(0) ? 1000 : 0);
+  RunRubberBand(state);
   FillTables(0, 0);
 }
 BENCHMARK(BM_RubberBandStep)->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);
@@ -149,18 +154,7 @@ void BM_RubberBandStepLongHistory(benchmark::State& state) {
     }
   }
   state.counters["steps"] = StepsToUndo();
-  Redraw(CursorX, CursorY);
-  int16_t x0 = 800, y0 = 700, cx = CursorX, cy = CursorY, px, py, buttons;
-  static int step = 0;
-  for (auto _ : state) {
-    int16_t prevX = cx, prevY = cy;
-    InputEvent e = {EventMouseUnits, 1000 + (step & 63) * 8, 400 + (step & 31) * 8, 0, step};
-    ++step;
-    PushEvent(e);
-    TrackCursor(&cx, &cy, &px, &py, &buttons);
-    DrawSegment(x0, y0, prevX, prevY);
-    DrawSegment(x0, y0, cx, cy);
-  }
+  RunRubberBand(state);
   ClearTables();
   ClearHistory();
 }

@@ -3,6 +3,7 @@
 
 #include <string>
 
+#include "input/cursor.h"
 #include "model/history.h"
 #include "platform/dos.h"
 #include "platform/cp866.h"
@@ -31,6 +32,11 @@ static void ShowStepDone(int kind, int16_t x, int16_t y, const char* what, const
   }
   Redraw(x, y);
   ShowStatus((std::string(what) + StepName(kind) + ".").c_str());
+  // The message took the whole status line: the marker, lifted and put back, shows the readout again.
+  if (ShowCoordinates) {
+    ToggleCursorMarker(x, y);
+    ToggleCursorMarker(x, y);
+  }
 }
 
 // The BIOS word at 0040:0016: its high byte holds the keyboard flags, bits 0 and 1 the Shift keys.

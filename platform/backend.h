@@ -25,6 +25,8 @@ struct InputEvent {
 };
 
 void PushEvent(const InputEvent& event);
+// The same for an event given by its fields.
+void PushEvent(InputEventType type, int x, int y, uint16_t word, int batch);
 // Room for about that many more bytes of queued keys (a byte a character key), asked for before
 // a long batch is pushed so that the queue does not grow by copying itself.
 void ReserveKeys(size_t bytes);

@@ -221,6 +221,16 @@ void PushEvent(const InputEvent& event) {
     queue.Push(QueuedEvent{event, added});
 }
 
+void PushEvent(InputEventType type, int x, int y, uint16_t word, int batch) {
+  InputEvent e;
+  e.type = type;
+  e.x = x;
+  e.y = y;
+  e.word = word;
+  e.batch = batch;
+  PushEvent(e);
+}
+
 void ReserveKeys(size_t bytes) { Input.queuedKeys.bytes.reserve(Input.queuedKeys.bytes.size() + bytes); }
 
 static int Clamp(int v, int lo, int hi) { return v < lo ? lo : (v > hi ? hi : v); }

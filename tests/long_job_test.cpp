@@ -74,13 +74,6 @@ bool WaitForTemporaryFile(pid_t pid, const std::string& dir) {
   return false;
 }
 
-std::string Describe(int status) {
-  if (status == -1) return "still running";
-  if (WIFEXITED(status)) return "exit status " + std::to_string(WEXITSTATUS(status));
-  if (WIFSIGNALED(status)) return std::string("killed by ") + strsignal(WTERMSIG(status));
-  return "status " + std::to_string(status);
-}
-
 // The signal's end: death by SIGTERM or SIGHUP, exit status 1 after SIGINT.
 bool EndedAsTheSignalAsks(int status, int sig) {
   if (sig == SIGINT) return WIFEXITED(status) && WEXITSTATUS(status) == 1;

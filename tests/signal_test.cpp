@@ -114,13 +114,6 @@ bool WaitForInterpreter(const Folders& f, pid_t pid) {
   return false;
 }
 
-std::string Describe(int status) {
-  if (status == -1) return "still running";
-  if (WIFEXITED(status)) return "exit status " + std::to_string(WEXITSTATUS(status));
-  if (WIFSIGNALED(status)) return std::string("killed by ") + strsignal(WTERMSIG(status));
-  return "status " + std::to_string(status);
-}
-
 std::string RescueName(pid_t pid) { return "zerik-rescue-" + std::to_string(pid) + ".plt"; }
 
 // The bytes the command Запись writes for the drawing the script prefix makes.

@@ -146,6 +146,13 @@ int WaitForExit(pid_t pid, int seconds) {
   return -1;
 }
 
+std::string Describe(int rawStatus) {
+  if (rawStatus == -1) return "still running";
+  if (WIFEXITED(rawStatus)) return "exit status " + std::to_string(WEXITSTATUS(rawStatus));
+  if (WIFSIGNALED(rawStatus)) return std::string("killed by ") + strsignal(WTERMSIG(rawStatus));
+  return "status " + std::to_string(rawStatus);
+}
+
 int ExitCodeOf(int rawStatus) {
   if (rawStatus == -1) return -1;
   if (WIFEXITED(rawStatus)) return WEXITSTATUS(rawStatus);

@@ -37,6 +37,8 @@ int WaitForExit(pid_t pid, int seconds);
 int ExitCodeOf(int rawStatus);
 // True while the child runs; leaves an ended child unreaped, so its status can still be collected.
 bool Alive(pid_t pid);
+// A raw wait status in words ("exit status 1", "killed by Terminated"), -1 for a child still running.
+std::string Describe(int rawStatus);
 // Sends sig, waits up to 2 s, then kills; *pid becomes -1.
 void Stop(pid_t* pid, int sig);
 

@@ -121,6 +121,19 @@ TEST(Undo, CtrlShiftZRedoesAndInsideACommandTheKeysAreNoUndo) {
   EXPECT_EQ(ReadFileBytes(r.dir + "/t.plt"), VgaHeader + HpglSegment(400, 500, 800, 500) + HpglText(1000, 1000, "\x19" "A"));
 }
 
+// After an undo and a redo the cursor marker stands where it was and the readout still shows it.
+TEST(Undo, TheCursorMarkerAndTheReadoutStayAsTheyWere) {
+  RunResult r = RunZerik(Start + MenuClick(7) + Drag(400, 500, 800, 500) + Key("Ctrl-Z") + "shot u.png\n" +
+                         Key("Ctrl-Y") + "shot r.png\n" + WriteCommand("r.plt") + ExitCommand());
+  ASSERT_EQ(r.status, 0) << r.err;
+  for (const char* name : {"u.png", "r.png"}) {
+    SCOPED_TRACE(name);
+    Image shot = ShotOf(r, name);
+    EXPECT_TRUE(MarkerAt(shot, PixelX(1500), PixelY(1300)));
+    EXPECT_TRUE(ReadoutShows(shot, "x=1500 y=1300"));
+  }
+}
+
 // Commands that store nothing are no step: the undo after them takes back the segment before.
 TEST(Undo, ACommandThatStoredNothingIsNoStep) {
   RunResult r = RunZerik(Start + Drag(400, 500, 800, 500) + MenuClick(8) + "key Esc\n" + MenuClick(5) +

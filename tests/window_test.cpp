@@ -59,6 +59,14 @@ class WindowTest : public XvfbTest {
     ASSERT_TRUE(WaitForFrame(map, shot)) << "the graphics frame did not show" << Log();
   }
 
+  // A line dragged from pixel (200, 150) to (400, 150), the pointer then off it at (500, 300).
+  void DragTheLine() {
+    ASSERT_EQ(Tool({"xdotool", "mousemove", "--window", window, "200", "150", "mousedown", "1"}), 0);
+    ASSERT_EQ(Tool({"xdotool", "mousemove", "--window", window, "400", "150"}), 0);
+    ASSERT_EQ(Tool({"xdotool", "mouseup", "1"}), 0);
+    ASSERT_EQ(Tool({"xdotool", "mousemove", "--window", window, "500", "300"}), 0);
+  }
+
   long CpuTicks() {
     std::string stat = ReadFileBytes("/proc/" + std::to_string(zerik) + "/stat");
     size_t paren = stat.rfind(')');
@@ -361,10 +369,7 @@ TEST_F(WindowTest, CtrlZAfterADragTakesTheLineBackOnEitherLayout) {
     ASSERT_NO_FATAL_FAILURE(StartZerik("vga", {ZERIK_BINARY, "--record", record}));
     Shot shot;
     ASSERT_NO_FATAL_FAILURE(StartGraphicsScreen(VgaAtOne, &shot));
-    ASSERT_EQ(Tool({"xdotool", "mousemove", "--window", window, "200", "150", "mousedown", "1"}), 0);
-    ASSERT_EQ(Tool({"xdotool", "mousemove", "--window", window, "400", "150"}), 0);
-    ASSERT_EQ(Tool({"xdotool", "mouseup", "1"}), 0);
-    ASSERT_EQ(Tool({"xdotool", "mousemove", "--window", window, "500", "300"}), 0);
+    ASSERT_NO_FATAL_FAILURE(DragTheLine());
     auto lineShown = [&](const Shot& s) {
       int lit = 0;
       for (int x = 220; x <= 380; ++x)
@@ -392,15 +397,54 @@ TEST_F(WindowTest, CtrlZAfterADragTakesTheLineBackOnEitherLayout) {
   Tool({"setxkbmap", "-display", Display(), "us"});
 }
 
+// The title's "*" follows the history: it goes when an undo comes back to the state last read or
+// saved, and comes back when an undo or a redo moves away from it.
+TEST_F(WindowTest, TitleStarFollowsUndoAndRedo) {
+  WriteFileBytes(dir + "/in.plt", VgaHeader + HpglSegment(400, 500, 800, 500));
+  ASSERT_NO_FATAL_FAILURE(StartZerik());
+  Shot shot;
+  ASSERT_NO_FATAL_FAILURE(StartGraphicsScreen(VgaAtOne, &shot));
+  const std::string dash = " \xE2\x80\x94 ZERIK";
+  auto titleBecomes = [&](const std::string& expected) {
+    std::string out;
+    for (int i = 0; i < 100; ++i) {
+      out.clear();
+      Tool({ZERIK_XLOOK, "title", window}, &out);
+      if (out == expected) return true;
+      usleep(50000);
+    }
+    ADD_FAILURE() << "the title is \"" << out << "\", not \"" << expected << "\"" << Log();
+    return false;
+  };
+  // Чтение of in.plt into the empty drawing.
+  ASSERT_EQ(Tool({"xdotool", "mousemove", "--window", window, "50", "8", "click", "1"}), 0);
+  ASSERT_EQ(Tool({"xdotool", "type", "--delay", "30", "in.plt"}), 0);
+  ASSERT_NO_FATAL_FAILURE(Key("Return"));
+  ASSERT_TRUE(titleBecomes("in.plt" + dash));
+  ASSERT_NO_FATAL_FAILURE(DragTheLine());
+  EXPECT_TRUE(titleBecomes("*in.plt" + dash));
+  ASSERT_NO_FATAL_FAILURE(Key("ctrl+z"));
+  EXPECT_TRUE(titleBecomes("in.plt" + dash));
+  ASSERT_NO_FATAL_FAILURE(Key("ctrl+y"));
+  EXPECT_TRUE(titleBecomes("*in.plt" + dash));
+  // Запись under a new name, then an undo past it and a redo back to it.
+  ASSERT_EQ(Tool({"xdotool", "mousemove", "--window", window, "50", "24", "click", "1"}), 0);
+  ASSERT_EQ(Tool({"xdotool", "type", "--delay", "30", "s.plt"}), 0);
+  ASSERT_NO_FATAL_FAILURE(Key("Return"));
+  ASSERT_EQ(Tool({"xdotool", "mousemove", "--window", window, "500", "300"}), 0);
+  EXPECT_TRUE(titleBecomes("s.plt" + dash));
+  ASSERT_NO_FATAL_FAILURE(Key("ctrl+z"));
+  EXPECT_TRUE(titleBecomes("*s.plt" + dash));
+  ASSERT_NO_FATAL_FAILURE(Key("ctrl+shift+z"));
+  EXPECT_TRUE(titleBecomes("s.plt" + dash));
+}
+
 // Ctrl+C still ends the program at once, but a changed drawing is kept in a rescue file first.
 TEST_F(WindowTest, CtrlCKeepsAChangedDrawingInARescueFile) {
   ASSERT_NO_FATAL_FAILURE(StartZerik());
   Shot shot;
   ASSERT_NO_FATAL_FAILURE(StartGraphicsScreen(VgaAtOne, &shot));
-  ASSERT_EQ(Tool({"xdotool", "mousemove", "--window", window, "200", "150", "mousedown", "1"}), 0);
-  ASSERT_EQ(Tool({"xdotool", "mousemove", "--window", window, "400", "150"}), 0);
-  ASSERT_EQ(Tool({"xdotool", "mouseup", "1"}), 0);
-  ASSERT_EQ(Tool({"xdotool", "mousemove", "--window", window, "500", "300"}), 0);
+  ASSERT_NO_FATAL_FAILURE(DragTheLine());
   auto lineShown = [&](const Shot& s) {
     for (int dy = -3; dy <= 3; ++dy)
       if (VgaAtOne.White(s, 300, 150 + dy)) return true;

@@ -258,15 +258,7 @@ static void TakeShot(std::string_view file, int number) {
   }
 }
 
-static void Push(InputEventType type, int x, int y, uint16_t word, int batch) {
-  InputEvent e;
-  e.type = type;
-  e.x = x;
-  e.y = y;
-  e.word = word;
-  e.batch = batch;
-  PushEvent(e);
-}
+static void Push(InputEventType type, int x, int y, uint16_t word, int batch) { PushEvent(type, x, y, word, batch); }
 
 // The keys of a bytes line: 00 and the byte after it make one extended key, as the console reads them.
 static void PushBytes(std::string_view bytes, int batch) {

@@ -351,13 +351,7 @@ static void WindowPresent() {
 }
 
 static void QueueEvent(InputEventType type, int x, int y, uint16_t word, int batch) {
-  InputEvent e;
-  e.type = type;
-  e.x = x;
-  e.y = y;
-  e.word = word;
-  e.batch = batch;
-  PushEvent(e);
+  PushEvent(type, x, y, word, batch);
   ++PushedInPump;
 }
 
