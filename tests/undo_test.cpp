@@ -5,6 +5,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -59,6 +60,8 @@ const CommandCase CommandCases[] = {
     {"Erase", MenuClick(2), "стирание"},
     {"Read", ReadCommand("more.plt"), "чтение"},
 };
+
+void PrintTo(const CommandCase& c, std::ostream* os) { *os << c.name; }
 
 class CommandUndoTest : public ::testing::TestWithParam<CommandCase> {};
 
