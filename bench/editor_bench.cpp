@@ -11,6 +11,7 @@
 #include "hpgl/reader.h"
 #include "input/coords.h"
 #include "input/cursor.h"
+#include "commands/group.h"
 #include "commands/undo.h"
 #include "model/history.h"
 #include "model/tables.h"
@@ -159,6 +160,23 @@ void BM_RubberBandStepLongHistory(benchmark::State& state) {
   ClearHistory();
 }
 BENCHMARK(BM_RubberBandStepLongHistory)->Unit(benchmark::kMicrosecond);
+
+// Target: a group of 8000 framed segments follows the pointer: one XOR erase and one XOR draw a move.
+void BM_GroupMoveStep(benchmark::State& state) {
+  StartOnce();
+  FillTables(8000, 0);
+  Redraw(CursorX, CursorY);
+  FrameGroup(0, 0, 2000, 1500);
+  int16_t d = 0;
+  for (auto _ : state) {
+    ToggleGroupMovedBy(d, d);
+    d = static_cast<int16_t>((d + 8) & 255);
+    ToggleGroupMovedBy(d, d);
+  }
+  ToggleGroupMovedBy(d, d);
+  FillTables(0, 0);
+}
+BENCHMARK(BM_GroupMoveStep)->Unit(benchmark::kMillisecond);
 
 // Target: undo of Стирание with full tables, screen included, then its redo: one of each an iteration.
 void BM_UndoRedoEraseFullTables(benchmark::State& state) {

@@ -26,6 +26,7 @@ set(ZERIK_CORE_SOURCES
   commands/arc.cpp
   commands/arrow.cpp
   commands/edit.cpp
+  commands/group.cpp
   commands/line.cpp
   commands/select.cpp
   commands/text.cpp

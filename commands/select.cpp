@@ -2,6 +2,7 @@
 #include "commands/select.h"
 
 #include "commands/edit.h"
+#include "commands/group.h"
 #include "input/cursor.h"
 #include "model/tables.h"
 #include "platform/cp866.h"
@@ -76,6 +77,8 @@ void SelectObject(int16_t* x, int16_t* y) {
       EditString(j, &cx, &cy);
       ClearStatus();
       found = true;
+    } else {
+      found = SelectGroup(&cx, &cy) != 0;
     }
   }
   if (!found) {

@@ -439,6 +439,31 @@ TEST_F(WindowTest, TitleStarFollowsUndoAndRedo) {
   EXPECT_TRUE(titleBecomes("s.plt" + dash));
 }
 
+// In the real window a drag in Выбор from an empty place frames the line, and Удаление removes it.
+TEST_F(WindowTest, AFrameDraggedInSelectionDeletesTheLine) {
+  ASSERT_NO_FATAL_FAILURE(StartZerik());
+  Shot shot;
+  ASSERT_NO_FATAL_FAILURE(StartGraphicsScreen(VgaAtOne, &shot));
+  ASSERT_NO_FATAL_FAILURE(DragTheLine());
+  auto lit = [&](const Shot& s) {
+    int n = 0;
+    for (int x = 220; x <= 380; ++x)
+      for (int dy = -3; dy <= 3; ++dy) n += VgaAtOne.White(s, x, 150 + dy);
+    return n;
+  };
+  ASSERT_TRUE(WaitForShot(&shot, [&](const Shot& s) { return lit(s) >= 150; })) << Log();
+  // Выбор is menu row 6; the frame runs from (150, 100) to (450, 200), around the whole line.
+  ASSERT_EQ(Tool({"xdotool", "mousemove", "--window", window, "50", "104", "click", "1"}), 0);
+  ASSERT_EQ(Tool({"xdotool", "mousemove", "--window", window, "150", "100", "mousedown", "1"}), 0);
+  ASSERT_EQ(Tool({"xdotool", "mousemove", "--window", window, "300", "160"}), 0);
+  ASSERT_EQ(Tool({"xdotool", "mousemove", "--window", window, "450", "200"}), 0);
+  ASSERT_EQ(Tool({"xdotool", "mouseup", "1"}), 0);
+  // Удаление is the panel's first row.
+  ASSERT_EQ(Tool({"xdotool", "mousemove", "--window", window, "50", "13", "click", "1"}), 0);
+  ASSERT_EQ(Tool({"xdotool", "mousemove", "--window", window, "500", "300"}), 0);
+  EXPECT_TRUE(WaitForShot(&shot, [&](const Shot& s) { return lit(s) == 0; })) << "the framed line stayed" << Log();
+}
+
 // Ctrl+C still ends the program at once, but a changed drawing is kept in a rescue file first.
 TEST_F(WindowTest, CtrlCKeepsAChangedDrawingInARescueFile) {
   ASSERT_NO_FATAL_FAILURE(StartZerik());

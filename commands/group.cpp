@@ -1,0 +1,198 @@
+// Frame selection in Выбор: a drag from a press that found nothing frames the objects to take,
+// which are then deleted, moved or copied together through the selection panel.
+#include "commands/group.h"
+
+#include "commands/select.h"
+#include "input/coords.h"
+#include "input/cursor.h"
+#include "model/history.h"
+#include "model/tables.h"
+#include "platform/cp866.h"
+#include "platform/graph.h"
+#include "ui/screen.h"
+#include "ui/status.h"
+
+enum { RowDelete = 0, RowMove = 1, RowCopy = 2 };
+
+static const int16_t DragPixels = 2;    // a pointer moved no farther than this made no frame
+static const int MaxGroupMarkers = 200; // beyond this many markers the frame itself marks the group
+static const uint8_t EscKey = 27;
+
+static const int16_t PanelBottom = SelectionPanelTop + MenuRowHeight * SelectionRowCount;
+
+static int16_t GroupSegments[MaxSegments];  // table indices of the framed segments, ascending
+static int16_t GroupStrings[MaxStrings];    // table indices of the framed texts, ascending
+static int16_t GroupSegmentCount = 0, GroupStringCount = 0;
+
+static int Distance(int a, int b) { return a < b ? b - a : a - b; }
+static int16_t Midpoint(int16_t a, int16_t b) { return (a + b) / 2; }
+static bool Between(int16_t v, int16_t a, int16_t b) { return a < b ? a <= v && v <= b : b <= v && v <= a; }
+
+static void ToggleFrame(int16_t x1, int16_t y1, int16_t x2, int16_t y2) {
+  rectangle(UnitToPixelX(x1), UnitToPixelY(y1), UnitToPixelX(x2), UnitToPixelY(y2));
+}
+
+// The segments with both ends and the texts with their anchor inside the frame, in table order.
+static void TakeFramed(int16_t x1, int16_t y1, int16_t x2, int16_t y2) {
+  GroupSegmentCount = GroupStringCount = 0;
+  for (int16_t i = 0; i < SegmentCount; ++i) {
+    const Segment& s = SegmentTable[i];
+    if (Between(s.x1, x1, x2) && Between(s.x2, x1, x2) && Between(s.y1, y1, y2) && Between(s.y2, y1, y2))
+      GroupSegments[GroupSegmentCount++] = i;
+  }
+  for (int16_t j = 0; j < StringCount; ++j)
+    if (Between(StringTable[j].x, x1, x2) && Between(StringTable[j].y, y1, y2)) GroupStrings[GroupStringCount++] = j;
+}
+
+static void ToggleGroupMarkers() {
+  for (int16_t k = 0; k < GroupSegmentCount; ++k) {
+    const Segment& s = SegmentTable[GroupSegments[k]];
+    ToggleCursorMarker(s.x1, s.y1);
+    ToggleCursorMarker(s.x2, s.y2);
+    ToggleCursorMarker(Midpoint(s.x1, s.x2), Midpoint(s.y1, s.y2));
+  }
+  for (int16_t k = 0; k < GroupStringCount; ++k) ToggleCursorMarker(StringTable[GroupStrings[k]].x, StringTable[GroupStrings[k]].y);
+}
+
+// The group drawn in XOR moved by (dx, dy): its segments, and its texts as their anchor markers.
+static void ToggleGroupAt(int16_t dx, int16_t dy) {
+  for (int16_t k = 0; k < GroupSegmentCount; ++k) {
+    const Segment& s = SegmentTable[GroupSegments[k]];
+    DrawSegment(static_cast<int16_t>(s.x1 + dx), static_cast<int16_t>(s.y1 + dy), static_cast<int16_t>(s.x2 + dx),
+                static_cast<int16_t>(s.y2 + dy));
+  }
+  for (int16_t k = 0; k < GroupStringCount; ++k) {
+    const StringEntry& e = StringTable[GroupStrings[k]];
+    ToggleCursorMarker(static_cast<int16_t>(e.x + dx), static_cast<int16_t>(e.y + dy));
+  }
+}
+
+// The group follows the cursor until a click places it; false for Esc or a click on the menu column.
+static bool FollowCursor(int16_t fx, int16_t fy, int16_t* cx, int16_t* cy, int16_t* dx, int16_t* dy) {
+  int16_t px, py, buttons = 1;
+  ShowStatus(CP866(" Переносите перемещением курсора, затем нажмите кнопку"));
+  // The press on the panel row ends first.
+  while (buttons) TrackCursor(cx, cy, &px, &py, &buttons);
+  bool shown = false;
+  bool placed = false;
+  for (;;) {
+    TrackCursor(cx, cy, &px, &py, &buttons);
+    if (CursorKey == EscKey) break;
+    if (buttons) {
+      placed = px >= PressColumn;
+      break;
+    }
+    int16_t nx = static_cast<int16_t>(*cx - fx), ny = static_cast<int16_t>(*cy - fy);
+    if (shown && nx == *dx && ny == *dy) continue;
+    if (shown) ToggleGroupAt(*dx, *dy);
+    *dx = nx;
+    *dy = ny;
+    ToggleGroupAt(*dx, *dy);
+    shown = true;
+  }
+  if (shown) ToggleGroupAt(*dx, *dy);
+  while (buttons) TrackCursor(cx, cy, &px, &py, &buttons);
+  return placed && shown;
+}
+
+static void DeleteGroup() {
+  SetStepKind(StepDelete);
+  // From the last index down, so that the indices still to go stay where they were.
+  for (int16_t k = GroupSegmentCount; k > 0; --k) RemoveSegmentAt(GroupSegments[k - 1]);
+  for (int16_t k = GroupStringCount; k > 0; --k) RemoveStringAt(GroupStrings[k - 1]);
+}
+
+static void MoveGroup(int16_t dx, int16_t dy) {
+  SetStepKind(StepMove);
+  for (int16_t k = 0; k < GroupSegmentCount; ++k) {
+    Segment s = SegmentTable[GroupSegments[k]];
+    SetSegmentAt(GroupSegments[k], Segment{static_cast<int16_t>(s.x1 + dx), static_cast<int16_t>(s.y1 + dy),
+                                           static_cast<int16_t>(s.x2 + dx), static_cast<int16_t>(s.y2 + dy)});
+  }
+  for (int16_t k = 0; k < GroupStringCount; ++k) {
+    const StringEntry& e = StringTable[GroupStrings[k]];
+    MoveStringTo(GroupStrings[k], static_cast<int16_t>(e.x + dx), static_cast<int16_t>(e.y + dy));
+  }
+}
+
+// Copies appended in table order; a copy that would not fit whole copies nothing and gives the
+// full table's message, null otherwise.
+static const char* CopyGroup(int16_t dx, int16_t dy) {
+  SetStepKind(StepCopy);
+  if (SegmentCount + GroupSegmentCount > MaxSegments) return CP866("Таблица отрезков заполнена.");
+  if (StringCount + GroupStringCount > MaxStrings) return CP866("Таблица строк заполнена.");
+  int16_t segments = GroupSegmentCount;
+  for (int16_t k = 0; k < segments; ++k) {
+    Segment s = SegmentTable[GroupSegments[k]];
+    AddSegment(static_cast<int16_t>(s.x1 + dx), static_cast<int16_t>(s.y1 + dy), static_cast<int16_t>(s.x2 + dx),
+               static_cast<int16_t>(s.y2 + dy));
+  }
+  int16_t strings = GroupStringCount;
+  for (int16_t k = 0; k < strings; ++k) {
+    const StringEntry& e = StringTable[GroupStrings[k]];
+    AddString(static_cast<int16_t>(e.x + dx), static_cast<int16_t>(e.y + dy), e.text);
+  }
+  return nullptr;
+}
+
+void FrameGroup(int16_t x1, int16_t y1, int16_t x2, int16_t y2) { TakeFramed(x1, y1, x2, y2); }
+void ToggleGroupMovedBy(int16_t dx, int16_t dy) { ToggleGroupAt(dx, dy); }
+
+int16_t SelectGroup(int16_t* x, int16_t* y) {
+  int16_t fx = *x, fy = *y, cx = fx, cy = fy;
+  int16_t fpx = UnitToPixelX(fx), fpy = UnitToPixelY(fy);
+  int16_t px, py, buttons = 1;
+  bool dragged = false;
+  // The frame follows the pointer while the button is held.
+  for (;;) {
+    int16_t oldX = cx, oldY = cy;
+    TrackCursor(&cx, &cy, &px, &py, &buttons);
+    if (cx != oldX || cy != oldY) {
+      if (dragged) ToggleFrame(fx, fy, oldX, oldY);
+      if (Distance(px, fpx) > DragPixels || Distance(py, fpy) > DragPixels) dragged = true;
+      if (dragged) ToggleFrame(fx, fy, cx, cy);
+    }
+    if (!buttons) break;
+  }
+  *x = cx;
+  *y = cy;
+  if (!dragged) return 0;
+  TakeFramed(fx, fy, cx, cy);
+  if (GroupSegmentCount + GroupStringCount == 0) {
+    ToggleFrame(fx, fy, cx, cy);
+    return 0;
+  }
+  bool markers = 3 * GroupSegmentCount + GroupStringCount <= MaxGroupMarkers;
+  // The markers replace the frame; a group too large for them keeps the frame as its mark.
+  if (markers) {
+    ToggleFrame(fx, fy, cx, cy);
+    ToggleGroupMarkers();
+  }
+  ToggleCursorMarker(cx, cy);
+  ShowSelectionPanel();
+  ToggleCursorMarker(cx, cy);
+  do TrackCursor(&cx, &cy, &px, &py, &buttons);
+  while (!(buttons && px <= MenuColumnRight && py < PanelBottom));
+  int16_t row = static_cast<int16_t>((py - SelectionPanelTop) / MenuRowHeight);
+  ClearStatus();
+  ToggleMenuRow(row, cx, cy, 0);
+  if (markers) ToggleGroupMarkers();
+  else ToggleFrame(fx, fy, *x, *y);
+  const char* message = nullptr;
+  if (row == RowDelete) {
+    DeleteGroup();
+  } else if (row == RowMove || row == RowCopy) {
+    int16_t dx = 0, dy = 0;
+    // A move lifts the group from its place while it follows the cursor; a copy leaves it there.
+    if (row == RowMove) ToggleGroupAt(0, 0);
+    bool placed = FollowCursor(fx, fy, &cx, &cy, &dx, &dy);
+    if (row == RowMove) ToggleGroupAt(0, 0);
+    if (placed && row == RowMove) MoveGroup(dx, dy);
+    if (placed && row == RowCopy) message = CopyGroup(dx, dy);
+  }
+  Redraw(cx, cy);
+  if (message) ShowStatus(message);
+  *x = cx;
+  *y = cy;
+  return 1;
+}
