@@ -9,6 +9,7 @@
 #include "platform/cp866.h"
 #include "platform/dos.h"
 #include "platform/exitstatus.h"
+#include "platform/platform.h"
 #include "platform/startgraph.h"
 #include "ui/screen.h"
 #include "ui/status.h"
@@ -27,6 +28,7 @@ void EraseDrawing(int16_t x, int16_t y) {
   ClearTables();
   Modified = 0;
   MarkDrawingClean();
+  ClearDrawingName();
   Redraw(x, y);
 }
 
@@ -38,7 +40,8 @@ void ExitProgram() {
 void DosShell(int16_t x, int16_t y) {
   StopGraphics();
   StdoutWrite(CP866("Введите команду EXIT для возврата в ZERIK"));
-  RunCommandInterpreter();
+  int result = RunCommandInterpreter();
   StartGraphics();
   Redraw(x, y);
+  if (result == NoTerminal) ShowStatus(CP866(" Терминал не найден."));
 }

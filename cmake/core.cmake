@@ -56,6 +56,7 @@ set(ZERIK_CORE_SOURCES
   platform/startgraph.cpp
   platform/textscreen.cpp
   platform/title.cpp
+  ui/filename.cpp
   ui/screen.cpp
   ui/status.cpp)
 list(TRANSFORM ZERIK_CORE_SOURCES PREPEND ${ZERIK_ROOT}/)

@@ -10,6 +10,7 @@
 #include "platform/dos.h"
 #include "platform/graph.h"
 #include "platform/platform.h"
+#include "ui/filename.h"
 #include "ui/status.h"
 
 int WasEmpty = 0;
@@ -200,13 +201,15 @@ static void ReadOpenedFile(FILE* file) {
 }
 
 void ReadHpglFile() {
-  if (InputLine(FileNameX, 18, CP866("Имя файла: "), TextBuffer, sizeof TextBuffer, 1) == 0) return;
+  if (InputLine(FileNameX, 18, CP866("Имя файла: "), TextBuffer, sizeof TextBuffer, 1, InputFileName) == 0)
+    return;
   FILE* file = DosOpen(TextBuffer, "r");
   if (file) SetDrawingName(TextBuffer);
   ReadOpenedFile(file);
 }
 
 void ReadHpglPath(const char* path) {
+  RememberNativeFileName(path);
   FILE* file = OpenNativeStream(path, "r");
   if (file) SetDrawingNativeName(path);
   ReadOpenedFile(file);

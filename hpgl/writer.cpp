@@ -37,7 +37,7 @@ int WriteHpglStream(FILE* file) {
 
 int WriteHpglFile() {
   char name[100];
-  if (InputLine(FileNameX, 30, CP866("Имя файла: "), name, sizeof name, 1) == 0) return 0;
+  if (InputLine(FileNameX, 30, CP866("Имя файла: "), name, sizeof name, 1, InputFileName) == 0) return 0;
 
   FILE* file = DosOpen(name, "r");
   if (file) {

@@ -3,6 +3,8 @@
 #pragma once
 #include <cstdint>
 #include <cstdio>
+#include <string>
+#include <vector>
 
 // Text screen of 80 x 25 cells; everything written also goes to standard output.
 void TextClear();
@@ -41,6 +43,13 @@ FILE* DosOpen(const char* cp866name, const char* mode);
 FILE* OpenNativeStream(const char* path, const char* mode);  // as DosOpen; the name is the file system's own
 void DosDiscard(FILE* file);  // closes a stream opened for writing without giving it the name
 
+// The names in a folder (CP866; empty: the working folder), as find-first and find-next give
+// them: sorted, without "." and "..", and without names that code page 866 cannot spell.
+// 0, or -1 when the folder cannot be read.
+int ListFolder(const char* cp866folder, std::vector<std::string>* names);
+
 // Runs COMSPEC (or SHELL) with an empty command tail in the starting terminal, or, for a window
-// without a terminal, in a new one (x-terminal-emulator -e); waits for it.
+// without a terminal, in a new one (x-terminal-emulator -e); waits for it. Its exit status,
+// -1 when it could not run, NoTerminal when the window has no terminal and none was found.
+const int NoTerminal = -2;
 int RunCommandInterpreter();

@@ -2,6 +2,7 @@
 // temporary name beside it and takes the file's name only when it was closed complete; where
 // that would change what the file is (its owner, its other names, a mount), it is written in
 // place and its old bytes are put back when the new ones cannot all be written.
+#include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <time.h>
@@ -9,6 +10,7 @@
 
 #include <stdio_ext.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <climits>
 #include <cstdint>
@@ -447,4 +449,23 @@ FILE* OpenNativeStream(const char* path, const char* mode) {
     return nullptr;
   }
   return f;
+}
+
+int ListFolder(const char* cp866folder, std::vector<std::string>* names) {
+  names->clear();
+  std::string folder = Cp866ToUtf8(cp866folder);
+  DIR* dir = opendir(folder.empty() ? "." : folder.c_str());
+  if (!dir) return -1;
+  while (struct dirent* entry = readdir(dir)) {
+    std::string name = entry->d_name;
+    if (name == "." || name == "..") continue;
+    std::string cp866 = Utf8ToCp866(name);
+    // A name is offered only when its CP866 spelling opens the same file and shows as text.
+    bool shown = Cp866ToUtf8(cp866.c_str()) == name;
+    for (unsigned char c : cp866) shown = shown && c >= 0x20;
+    if (shown) names->push_back(cp866);
+  }
+  closedir(dir);
+  std::sort(names->begin(), names->end());
+  return 0;
 }

@@ -58,7 +58,7 @@ int RunCommandInterpreter() {
   bool ownTerminal = ActiveBackend == &WindowBackend && !isatty(STDIN_FILENO);
   if (ownTerminal) {
     terminal = FindOnPath("x-terminal-emulator");
-    if (terminal.empty()) return -1;
+    if (terminal.empty()) return NoTerminal;
   }
   if (ActiveBackend) ActiveBackend->Present();
   // Ctrl-C and Ctrl-\ typed in the interpreter belong to it, not to the editor waiting for it.

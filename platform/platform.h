@@ -22,6 +22,7 @@ extern const char* DrawingAtStart;      // the drawing named on the command line
 // "name — ZERIK", with a leading "*" while the drawing's modified flag is 1.
 void SetDrawingName(const char* cp866name);        // a name as typed in the program
 void SetDrawingNativeName(const char* name);       // a name as the file system spells it
+void ClearDrawingName();                          // the drawing was erased: the title is "ZERIK" again
 void WatchModifiedFlag(const int16_t* modified);  // read each time the window is shown
 
 // Called while the main loop waits for input with nothing pending, when the

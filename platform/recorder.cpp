@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cctype>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -11,6 +12,7 @@
 
 #include "platform/backend.h"
 #include "platform/keys.h"
+#include "platform/platform.h"
 
 static int RecordFd = -1;         // the script being written, -1 when not recording
 static std::string RecordPath;    // its name as given, for the messages
@@ -41,6 +43,27 @@ static void WriteLine(const std::string& line) {
   }
 }
 
+// A name as one word of a shell command; quoted only where the shell would split or change it.
+static std::string ShellWord(const std::string& name) {
+  bool plain = !name.empty(), control = false;
+  for (unsigned char c : name) {
+    if (c < 0x20 || c == 0x7F) control = true;
+    if (!(isalnum(c) || c >= 0x80 || strchr("%+,-./:=@_", c))) plain = false;
+  }
+  if (plain) return name;
+  // A line break in the name must not end the comment line: such names are written escaped.
+  std::string word = control ? "$'" : "'";
+  for (unsigned char c : name) {
+    char hex[8];
+    snprintf(hex, sizeof hex, "\\x%02X", c);
+    if (control && (c < 0x20 || c == 0x7F)) word += hex;
+    else if (control && (c == '\\' || c == '\'')) word += std::string("\\") + static_cast<char>(c);
+    else if (c == '\'') word += "'\\''";
+    else word += static_cast<char>(c);
+  }
+  return word + "'";
+}
+
 bool StartRecording(const char* path, std::string* error) {
   // Only a new file: an existing name (a drawing, a link even to nothing, a FIFO, a device) is
   // left as it is, and opening never waits.
@@ -61,7 +84,9 @@ bool StartRecording(const char* path, std::string* error) {
   RecordDevice = st.st_dev;
   RecordInode = st.st_ino;
   RecordMade = true;
-  WriteLine("# ZERIK session, replay with: zerik --script FILE");
+  std::string replay = "# ZERIK session, replay with: zerik --script FILE";
+  if (DrawingAtStart) replay += std::string(" ") + (DrawingAtStart[0] == '-' ? "-- " : "") + ShellWord(DrawingAtStart);
+  WriteLine(replay);
   return true;
 }
 

@@ -12,6 +12,8 @@ void SetDrawingName(const char* cp866name) { DrawingName = Cp866ToUtf8(cp866name
 
 void SetDrawingNativeName(const char* name) { DrawingName = name; }
 
+void ClearDrawingName() { DrawingName.clear(); }
+
 void WatchModifiedFlag(const int16_t* modified) { ModifiedFlag = modified; }
 
 std::string DrawingTitle() {

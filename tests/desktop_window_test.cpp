@@ -40,6 +40,17 @@ bool FrameShown(const Shot& shot, const ScreenMap& m) {
   return true;
 }
 
+// The screen as the window shows it, one grey pixel per screen pixel, for the checks of support.h.
+Image ScreenIn(const Shot& shot, const ScreenMap& m) {
+  Image image;
+  image.width = m.width;
+  image.height = m.height;
+  image.grey.resize(static_cast<size_t>(m.width) * m.height);
+  for (int y = 0; y < m.height; ++y)
+    for (int x = 0; x < m.width; ++x) image.grey[static_cast<size_t>(y) * m.width + x] = m.White(shot, x, y) ? 255 : 0;
+  return image;
+}
+
 class DesktopTest : public XvfbTest {
  protected:
   DesktopTest() { keepOpenedSize = true; }
@@ -187,6 +198,66 @@ TEST_F(DesktopTest, TitleIsTheProgramsNameWithoutADrawing) {
   ASSERT_EQ(Tool({"xdotool", "mouseup", "1"}), 0);
   usleep(500000);
   EXPECT_EQ(Title(), "ZERIK");
+}
+
+// Стирание forgets the drawing's name: the title is the program's name again, and stays so.
+TEST_F(DesktopTest, EraseGivesTheTitleBackToTheProgramsName) {
+  WriteFileBytes(dir + "/plan.plt",
+                 "IN;SC356,1987,50,1492;SR1.2,3.0;\r\nLT;PU;PA600,600;PD;PA900,700;\r\n");
+  ASSERT_NO_FATAL_FAILURE(StartWith({"plan.plt"}));
+  ASSERT_NO_FATAL_FAILURE(MoveToCorner());
+  ASSERT_EQ(Tool({"xdotool", "windowsize", "--sync", window, "640", "480"}), 0);
+  std::string last;
+  ASSERT_TRUE(TitleBecomes("plan.plt \xE2\x80\x94 ZERIK", &last)) << last << Log();
+  ASSERT_NO_FATAL_FAILURE(Click(50, 40));  // Стирание: the drawing is unchanged, nothing is asked
+  EXPECT_TRUE(TitleBecomes("ZERIK", &last)) << last << Log();
+  // A segment drawn into the erased drawing marks no name with a star.
+  ASSERT_EQ(Tool({"xdotool", "mousemove", "--window", window, "300", "300", "mousedown", "1"}), 0);
+  ASSERT_EQ(Tool({"xdotool", "mousemove", "--window", window, "400", "300"}), 0);
+  ASSERT_EQ(Tool({"xdotool", "mouseup", "1"}), 0);
+  usleep(500000);
+  EXPECT_EQ(Title(), "ZERIK");
+}
+
+// The record of a session started with a drawing says how to replay it with that drawing: the
+// command of its first line, run by the shell, replays it to its end; without the drawing named
+// the help screen waits and the replay runs out.
+TEST_F(DesktopTest, RecordSaysHowToReplayWithTheDrawing) {
+  const struct { const char* name; const char* shown; } cases[] = {
+      {"plan.plt", "plan.plt"},
+      {"мой план's.plt", "'мой план'\\''s.plt'"},
+      {"-dash.plt", "-- -dash.plt"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::string record = std::string("rec-") + (c.name[0] == 'p' ? "plain" : c.name[0] == '-' ? "dash" : "quoted") + ".zs";
+    WriteFileBytes(dir + "/" + c.name, "IN;SC356,1987,50,1492;SR1.2,3.0;\r\nLT;PU;PA600,600;PD;PA900,700;\r\n");
+    std::vector<std::string> args = {"--record", record};
+    if (c.name[0] == '-') args.push_back("--");
+    args.push_back(c.name);
+    window.clear();
+    ASSERT_NO_FATAL_FAILURE(StartWith(args));
+    ASSERT_NO_FATAL_FAILURE(MoveToCorner());
+    ASSERT_EQ(Tool({"xdotool", "windowsize", "--sync", window, "640", "480"}), 0);
+    std::string last;
+    ASSERT_TRUE(TitleBecomes(std::string(c.name) + " \xE2\x80\x94 ZERIK", &last)) << last << Log();
+    ASSERT_NO_FATAL_FAILURE(Click(50, 56));  // Выход
+    ASSERT_EQ(WaitExit(10), 0) << Log();
+    std::string text = ReadFileBytes(dir + "/" + record);
+    std::string first = text.substr(0, text.find('\n'));
+    const std::string head = "# ZERIK session, replay with: zerik --script FILE ";
+    EXPECT_EQ(first, head + c.shown);
+    std::string command = std::string(ZERIK_BINARY) + " --script " + record + " " + first.substr(head.size());
+    for (int named = 1; named >= 0; --named) {
+      SpawnOptions how;
+      how.dir = dir;
+      how.env = {"DISPLAY=", "WAYLAND_DISPLAY=", "ZERIK_ADAPTER=", "ZERIK_MOUSE="};
+      how.out = how.err = dir + "/replay.out";
+      std::string line = named ? command : std::string(ZERIK_BINARY) + " --script " + record;
+      pid_t pid = SpawnProgram({"/bin/sh", "-c", line}, how);
+      EXPECT_EQ(ExitCodeOf(WaitForExit(pid, 30)), named ? 0 : 2) << line << "\n" << ReadFileBytes(how.out);
+    }
+  }
 }
 
 // Over the window, help screen and graphics alike, the system pointer shows nothing.
@@ -355,16 +426,24 @@ TEST_F(TerminalTest, InterpreterRunsInATerminalWindowOfItsOwn) {
       << "the graphics screen did not come back" << Log();
 }
 
-// Where no terminal emulator is found nothing runs and the drawing comes back at once.
+// Where no terminal emulator is found nothing runs and the drawing comes back at once, with the
+// reason on the status line.
 TEST_F(TerminalTest, WithoutATerminalEmulatorNothingRuns) {
   ASSERT_NO_FATAL_FAILURE(WriteScript("interpreter", Interpreter));
   ASSERT_EQ(mkdir((dir + "/empty").c_str(), 0755), 0);
   ASSERT_NO_FATAL_FAILURE(ToTheShell(dir + "/empty"));
   Shot shot;
   usleep(500000);
-  EXPECT_TRUE(WaitForFrame({0, 0, 640, 480, 640, 480}, &shot))
+  const ScreenMap map = {0, 0, 640, 480, 640, 480};
+  EXPECT_TRUE(WaitForFrame(map, &shot))
       << "the graphics screen did not come back" << Log();
   EXPECT_FALSE(FileExists(dir + "/interpreter.ran"));
+  const std::string said = Cp866(" Терминал не найден.");
+  EXPECT_TRUE(WaitForShot(&shot, [&](const Shot& s) { return StatusShows(ScreenIn(s, map), said); }))
+      << "the status line does not say that no terminal was found" << Log();
+  // The message waits for nothing: the menu takes the next click at once.
+  ASSERT_NO_FATAL_FAILURE(Click(50, 56));
+  EXPECT_EQ(WaitExit(10), 0) << Log();
   rmdir((dir + "/empty").c_str());
 }
 

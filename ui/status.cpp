@@ -2,10 +2,12 @@
 #include "ui/status.h"
 
 #include <cstring>
+#include <string>
 
 #include "platform/dos.h"
 #include "platform/graph.h"
 #include "platform/startgraph.h"
+#include "ui/filename.h"
 
 int16_t StatusTop = 0;
 int16_t AreaRight = 0;
@@ -68,11 +70,22 @@ void ToggleTextCursor(int16_t x, int16_t y) {
   line(x + 2, y + 4, x + 1, y + 3);
 }
 
+// Puts text in place of the n characters typed, erasing them from the screen.
+static void ReplaceInput(int16_t left, int16_t y, char* buffer, int16_t* n, const std::string& text) {
+  if (*n > 0) ClearRect(left, y - CharHeight, left + *n * CharWidth - 1, y);
+  memcpy(buffer, text.data(), text.size());
+  *n = static_cast<int16_t>(text.size());
+  outtextxy(left, y, text.c_str());
+}
+
 uint8_t InputLine(int16_t x, int16_t y, const char* prompt, char* buffer, size_t size, int16_t boxed,
-                  int16_t drawingText) {
+                  int16_t kind) {
   int16_t plen = static_cast<int16_t>(strlen(prompt));
   int16_t n = 0;
   int16_t limit = ScreenMaxX - 10 - x;
+  int16_t tabs = 0;  // Tabs pressed in a row
+  // A line of m characters that still takes the next key, as the loop below decides.
+  auto staysOpen = [&](size_t m) { return (plen + static_cast<int32_t>(m)) * CharWidth < limit && m + 1 < size; };
   if (boxed) {
     getimage(x, y - 14, ScreenMaxX - 10, y + 2, PromptImage);
     ClearRect(x, y - 14, ScreenMaxX - 10, y + 2);
@@ -88,7 +101,19 @@ uint8_t InputLine(int16_t x, int16_t y, const char* prompt, char* buffer, size_t
     ToggleTextCursor(x + offset, y - 6);
     if (c == 27) { n = 0; break; }
     if (c == 10 || c == 13) break;
-    if (drawingText && (c == 3 || c == 0x1A)) continue;
+    if (kind == InputDrawingText && (c == 3 || c == 0x1A)) continue;
+    if (kind == InputFileName) {
+      tabs = c == 9 ? tabs + 1 : 0;
+      std::string text;
+      if (c == 9) text = CompleteFileName(std::string(buffer, static_cast<size_t>(n)), tabs > 1);
+      // An extended key comes as 0 and its scan code: Up (48h) alone means something here.
+      else if (c == 0 && ConsoleRead() == 0x48) text = LastFileName();
+      if (c == 9 || c == 0) {
+        if (!text.empty() && text != std::string(buffer, static_cast<size_t>(n)) && staysOpen(text.size()))
+          ReplaceInput(static_cast<int16_t>(x + plen * CharWidth), y, buffer, &n, text);
+        continue;
+      }
+    }
     if (c == 8) {
       if (n > 0) --n;
       int16_t w = (plen + n) * CharWidth;
@@ -101,6 +126,7 @@ uint8_t InputLine(int16_t x, int16_t y, const char* prompt, char* buffer, size_t
     ++n;
   }
   if (size > 0) buffer[n] = 0;
+  if (kind == InputFileName && n > 0) RememberFileName(buffer);
   if (boxed) putimage(x, y - 14, PromptImage, COPY_PUT);
   return size > 0 ? static_cast<uint8_t>(buffer[0]) : 0;
 }
