@@ -65,15 +65,16 @@ class DebPackageTest : public XvfbTest {
     XvfbTest::TearDown();
   }
 
-  // The package: ZERIK_DEB when set, else built from these sources beside the test's build tree.
-  void Package(std::string* deb) {
+  // The package: ZERIK_DEB when set, else built from these sources in the tree named, beside the
+  // test's build tree.
+  void Package(const std::string& tree, std::string* deb) {
     const char* given = getenv("ZERIK_DEB");
     if (given && *given) {
       *deb = given;
       return;
     }
     std::string log;
-    int status = RunTool({"sh", std::string(ZERIK_SOURCE_DIR) + "/scripts/deb.sh", BuildDir() + "/deb"}, "/",
+    int status = RunTool({"sh", std::string(ZERIK_SOURCE_DIR) + "/scripts/deb.sh", BuildDir() + "/" + tree}, "/",
                          &log, {"JOBS=4"});
     ASSERT_EQ(status, 0) << log;
     std::vector<std::string> lines = Lines(log);
@@ -83,6 +84,28 @@ class DebPackageTest : public XvfbTest {
   }
 };
 
+// Every warning lintian would give is overridden in the package with its reason.
+TEST_F(DebPackageTest, LintianFindsNoErrorAndNoWarning) {
+  for (const char* tool : {"lintian", "dpkg-deb", "dpkg-shlibdeps"})
+    if (FindOnPath(tool).empty()) GTEST_SKIP() << tool << " is not on PATH (Debian packages lintian, dpkg-dev)";
+  std::string deb, log;
+  ASSERT_NO_FATAL_FAILURE(Package("deb-lintian", &deb));
+  int status = RunTool({"lintian", "--display-info", deb}, "/", &log);
+  EXPECT_EQ(status, 0) << log;
+  for (const std::string& line : Lines(log))
+    EXPECT_TRUE(line.compare(0, 3, "E: ") != 0 && line.compare(0, 3, "W: ") != 0) << line;
+  // The reasons for the overrides come with the package.
+  ASSERT_EQ(RunTool({"dpkg-deb", "--fsys-tarfile", deb}, "/", nullptr), 0);
+  std::string overrides;
+  RunTool({"sh", "-c", "dpkg-deb --fsys-tarfile \"$0\" | tar -xOf - ./usr/share/lintian/overrides/zerik", deb}, "/",
+          &overrides);
+  for (const std::string& line : Lines(overrides))
+    if (line[0] != '#') {
+      EXPECT_EQ(line.compare(0, 7, "zerik: "), 0) << line;
+    }
+  EXPECT_NE(overrides.find("# "), std::string::npos) << "an override without its reason";
+}
+
 TEST_F(DebPackageTest, InstallsRunsOpensDrawingsAndPurgesWithoutATrace) {
   if (geteuid() != 0) GTEST_SKIP() << "installing a package needs root";
   for (const char* tool : {"apt-get", "dpkg", "dpkg-deb", "dpkg-query", "dpkg-shlibdeps", "man", "gio"})
@@ -90,7 +113,7 @@ TEST_F(DebPackageTest, InstallsRunsOpensDrawingsAndPurgesWithoutATrace) {
   if (Installed("zerik")) GTEST_SKIP() << "a package zerik is installed already: left alone";
 
   std::string deb, log;
-  ASSERT_NO_FATAL_FAILURE(Package(&deb));
+  ASSERT_NO_FATAL_FAILURE(Package("deb-install", &deb));
 
   // Every path of the package, and which of them the machine has before.
   ASSERT_EQ(RunTool({"dpkg-deb", "--contents", deb}, "/", &log), 0) << log;
