@@ -61,8 +61,14 @@ class DebPackageTest : public XvfbTest {
   void TearDown() override {
     if (opened > 0) kill(opened, SIGKILL);
     // Whatever failed, the machine is left as it was found.
-    if (installedHere) RunTool({"dpkg", "--purge", "zerik"}, "/", nullptr, {"DEBIAN_FRONTEND=noninteractive"});
+    if (installedHere) Purge(nullptr);
     XvfbTest::TearDown();
+  }
+
+  // Another apt or dpkg at work holds the lock for a while: waited for rather than failed.
+  int Purge(std::string* log) {
+    return RunTool({"apt-get", "purge", "-y", "-o", "DPkg::Lock::Timeout=120", "zerik"}, "/", log,
+                   {"DEBIAN_FRONTEND=noninteractive"});
   }
 
   // The package: ZERIK_DEB when set, else built from these sources in the tree named, beside the
@@ -134,7 +140,7 @@ TEST_F(DebPackageTest, InstallsRunsOpensDrawingsAndPurgesWithoutATrace) {
 
   std::string debDir = deb.substr(0, deb.rfind('/')), name = deb.substr(deb.rfind('/') + 1);
   installedHere = true;
-  ASSERT_EQ(RunTool({"apt-get", "install", "-y", "./" + name}, debDir, &log,
+  ASSERT_EQ(RunTool({"apt-get", "install", "-y", "-o", "DPkg::Lock::Timeout=120", "./" + name}, debDir, &log,
                     {"DEBIAN_FRONTEND=noninteractive"}),
             0)
       << log;
@@ -199,7 +205,7 @@ TEST_F(DebPackageTest, InstallsRunsOpensDrawingsAndPurgesWithoutATrace) {
 
   std::string listed;
   ASSERT_EQ(RunTool({"dpkg", "-L", "zerik"}, "/", &listed), 0);
-  ASSERT_EQ(RunTool({"dpkg", "--purge", "zerik"}, "/", &log, {"DEBIAN_FRONTEND=noninteractive"}), 0) << log;
+  ASSERT_EQ(Purge(&log), 0) << log;
   installedHere = false;
   EXPECT_FALSE(Installed("zerik"));
   for (const std::string& path : Lines(listed)) {
