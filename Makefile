@@ -4,7 +4,7 @@ ASAN_BUILD ?= build-asan
 JOBS ?= $(shell nproc)
 PREFIX ?= /usr/local
 
-.PHONY: setup setup-test build run check test asan-test bench clean install demo pictures screenshots
+.PHONY: setup setup-test build run check test asan-test bench clean install deb demo pictures screenshots
 
 # What building and running needs; setup-test adds what the tests and measurements need.
 setup:
@@ -38,6 +38,12 @@ check: test asan-test
 # Installs under $(PREFIX) (default /usr/local); DESTDIR stages the tree, as packagers expect.
 install: build
 	DESTDIR="$(DESTDIR)" cmake --install $(BUILD) --prefix $(PREFIX)
+
+# The Debian package $(DEB_BUILD)/zerik_<version>_<arch>.deb, built for /usr in a tree of its own.
+DEB_BUILD ?= build-deb
+deb:
+	@sh scripts/setup.sh deb
+	JOBS=$(JOBS) sh scripts/deb.sh $(DEB_BUILD)
 
 # Replays demo/sketch.zs headless: $(BUILD)/demo.plt and $(BUILD)/demo.png, the picture also as docs/demo.png.
 demo: build
@@ -75,4 +81,4 @@ fuzz: setup-test
 	  -dict=fuzz/hpgl.dict -print_final_stats=1 -artifact_prefix=build-fuzz/ build-fuzz/corpus fuzz/corpus
 
 clean:
-	rm -rf $(BUILD) $(ASAN_BUILD) build-release build-fuzz
+	rm -rf $(BUILD) $(ASAN_BUILD) build-release build-fuzz build-deb

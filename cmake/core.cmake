@@ -72,8 +72,18 @@ foreach(found ${zerik_found_sources})
   endif()
 endforeach()
 
+# platform/version.h from the version in the top CMakeLists.txt (read from there by the fuzzer's
+# own project, which has none).
+if(zerik_VERSION)
+  set(ZERIK_VERSION ${zerik_VERSION})
+else()
+  file(STRINGS ${ZERIK_ROOT}/CMakeLists.txt zerik_project_line REGEX "^project\\(zerik VERSION ")
+  string(REGEX REPLACE "^project\\(zerik VERSION ([0-9.]+).*" "\\1" ZERIK_VERSION "${zerik_project_line}")
+endif()
+configure_file(${ZERIK_ROOT}/platform/version.h.in ${CMAKE_BINARY_DIR}/generated/platform/version.h @ONLY)
+
 add_library(zerik_core STATIC ${ZERIK_CORE_SOURCES})
-target_include_directories(zerik_core PUBLIC ${ZERIK_ROOT})
+target_include_directories(zerik_core PUBLIC ${ZERIK_ROOT} ${CMAKE_BINARY_DIR}/generated)
 target_compile_definitions(zerik_core PRIVATE ZERIK_FONT_DIR="${ZERIK_FONT_DIR}")
 # SDL is opened at run time by the window backend; only its headers are needed, there alone.
 set_source_files_properties(${ZERIK_ROOT}/platform/backends/window.cpp

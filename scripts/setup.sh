@@ -1,16 +1,19 @@
 #!/bin/sh
 # Installs the missing Debian packages ZERIK needs: "run" (the default) what building and running
-# the editor needs, "test" that and what the tests and measurements need besides.
+# the editor needs, "deb" that and what building its Debian package needs, "test" all that and
+# what the tests and measurements need besides.
 set -e
 RUN_PACKAGES="cmake make g++ pkg-config libsdl2-dev libpng-dev zlib1g-dev console-setup-linux \
 libcairo2-dev fonts-dejavu-core"
 TEST_PACKAGES="libgtest-dev googletest libbenchmark-dev xvfb xdotool x11-apps hp2xx clang \
 libclang-rt-14-dev python3 poppler-utils libreoffice-writer libreoffice-draw libx11-dev libxfixes-dev \
-openbox netpbm shared-mime-info desktop-file-utils"
+openbox netpbm shared-mime-info desktop-file-utils xdg-utils libglib2.0-bin file man-db lintian"
+DEB_PACKAGES="dpkg-dev"
 case "${1:-run}" in
   run) PACKAGES="$RUN_PACKAGES" ;;
-  test) PACKAGES="$RUN_PACKAGES $TEST_PACKAGES" ;;
-  *) echo "usage: setup.sh [run|test]" >&2; exit 2 ;;
+  deb) PACKAGES="$RUN_PACKAGES $DEB_PACKAGES" ;;
+  test) PACKAGES="$RUN_PACKAGES $DEB_PACKAGES $TEST_PACKAGES" ;;
+  *) echo "usage: setup.sh [run|deb|test]" >&2; exit 2 ;;
 esac
 missing=""
 for p in $PACKAGES; do

@@ -78,6 +78,7 @@ TEST(Install, StagedTreeHoldsTheProgramItsMenuEntryIconAndManual) {
   std::string validate = FindOnPath("desktop-file-validate");
   if (!validate.empty()) {
     EXPECT_EQ(RunTool({validate, usr + "/share/applications/zerik.desktop"}, "/", &log), 0) << log;
+    EXPECT_EQ(log, "") << "desktop-file-validate has hints for the menu entry";
   }
 
   std::string manual = usr + "/share/man/man1/zerik.1";
@@ -105,7 +106,8 @@ TEST(Install, MenuEntryOpensHpglFilesAndTheirTypeIsKnown) {
   std::string usr = stage + "/usr";
   std::string entry = ReadFileBytes(usr + "/share/applications/zerik.desktop");
   EXPECT_EQ(DesktopValue(entry, "Exec"), "zerik %f");
-  EXPECT_EQ(DesktopValue(entry, "MimeType"), "application/vnd.hp-hpgl;");
+  // `file`, which xdg-mime asks without a desktop environment, spells the type with capitals.
+  EXPECT_EQ(DesktopValue(entry, "MimeType"), "application/vnd.hp-hpgl;application/vnd.hp-HPGL;");
   std::string update = FindOnPath("update-mime-database");
   if (update.empty()) FAIL() << "update-mime-database is not on PATH (Debian package shared-mime-info)";
   ASSERT_EQ(RunTool({update, usr + "/share/mime"}, "/", &log), 0) << log;
