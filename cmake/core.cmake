@@ -36,6 +36,7 @@ set(ZERIK_CORE_SOURCES
   hpgl/writer.cpp
   input/coords.cpp
   input/cursor.cpp
+  input/snap.cpp
   model/history.cpp
   model/tables.cpp
   platform/backends/png.cpp
