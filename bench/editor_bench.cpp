@@ -289,6 +289,25 @@ void BM_SnapGridRebuild(benchmark::State& state) {
 }
 BENCHMARK(BM_SnapGridRebuild)->Unit(benchmark::kMicrosecond);
 
+// A segment being moved among full tables: each pointer move sets its record, then searches;
+// its own ends are ignored, so the grid is not rebuilt.
+void BM_SnapDuringSegmentMove(benchmark::State& state) {
+  StartOnce();
+  FillTablesScattered();
+  RebuildSnapGrid();
+  SnapIgnoredSegment = 0;
+  int step = 0;
+  for (auto _ : state) {
+    int16_t x = static_cast<int16_t>(400 + (step * 37) % 1560), y = static_cast<int16_t>(60 + (step * 11) % 1420);
+    ++step;
+    SetSegmentAt(0, Segment{x, y, static_cast<int16_t>(x + 100), y});
+    benchmark::DoNotOptimize(SnapToNearestEnd(&x, &y));
+  }
+  SnapIgnoredSegment = -1;
+  FillTables(0, 0);
+}
+BENCHMARK(BM_SnapDuringSegmentMove)->Unit(benchmark::kMicrosecond);
+
 // One pointer move through the cursor tracker with snapping on and full tables scattered.
 void BM_TrackCursorSnap(benchmark::State& state) {
   StartOnce();
@@ -296,7 +315,7 @@ void BM_TrackCursorSnap(benchmark::State& state) {
   SnapOn = 1;
   Redraw(CursorX, CursorY);
   int16_t cx = CursorX, cy = CursorY, px, py, buttons;
-  int step = 0;
+  static int step = 0;  // positions go on across runs, so every event is a movement
   for (auto _ : state) {
     InputEvent e = {EventMouseUnits, 400 + (step * 37) % 1560, 60 + (step * 11) % 1420, 0, step};
     ++step;

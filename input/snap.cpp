@@ -56,6 +56,8 @@ void RebuildSnapGrid() {
   size_t cells = static_cast<size_t>(GridColumns) * GridRows;
   Unsorted.clear();
   PointCell.clear();
+  Unsorted.reserve(2 * MaxSegments + MaxStrings);
+  PointCell.reserve(2 * MaxSegments + MaxStrings);
   for (int16_t i = 0; i < SegmentCount; ++i) {
     Collect(SegmentTable[i].x1, SegmentTable[i].y1, 2 * i);
     Collect(SegmentTable[i].x2, SegmentTable[i].y2, 2 * i + 1);
@@ -79,8 +81,15 @@ void RebuildSnapGrid() {
   BuiltMaxY = ScreenMaxY;
 }
 
+// Moves of the ignored segment alone since the grid was built leave every point the search
+// looks at where it was: a move does not rebuild the grid at every step.
+static bool OnlyIgnoredSegmentMoved() {
+  return SnapIgnoredSegment >= 0 && SnapIgnoredSegment == SetRunSegment && TableChanges == SetRunEnd &&
+         BuiltChanges - SetRunStart <= SetRunEnd - SetRunStart;
+}
+
 static bool GridCurrent() {
-  return GridBuilt && BuiltChanges == TableChanges && BuiltSegments == SegmentCount &&
+  return GridBuilt && (BuiltChanges == TableChanges || OnlyIgnoredSegmentMoved()) && BuiltSegments == SegmentCount &&
          BuiltStrings == StringCount && BuiltSegmentTable == SegmentTable &&
          BuiltStringTable == StringTable && BuiltMaxX == ScreenMaxX && BuiltMaxY == ScreenMaxY;
 }

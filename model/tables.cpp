@@ -20,6 +20,8 @@ int16_t Modified = 0;
 int64_t SegmentsRefused = 0;
 int64_t StringsRefused = 0;
 uint32_t TableChanges = 0;
+int16_t SetRunSegment = -1;
+uint32_t SetRunStart = 0, SetRunEnd = 0;
 
 void AddSegment(int16_t x1, int16_t y1, int16_t x2, int16_t y2) {
   if (x1 == x2 && y1 == y2) return;
@@ -67,7 +69,12 @@ void RemoveSegmentAt(int16_t i) {
 void SetSegmentAt(int16_t i, const Segment& s) {
   Segment old = SegmentTable[i];
   SegmentTable[i] = s;
+  if (TableChanges != SetRunEnd || i != SetRunSegment) {
+    SetRunSegment = i;
+    SetRunStart = TableChanges;
+  }
   ++TableChanges;
+  SetRunEnd = TableChanges;
   RecordChangedSegment(i, old);
 }
 
