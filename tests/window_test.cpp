@@ -397,7 +397,7 @@ TEST_F(WindowTest, CtrlZAfterADragTakesTheLineBackOnEitherLayout) {
   Tool({"setxkbmap", "-display", Display(), "us"});
 }
 
-// F3 in the window: "Привязка" shows, a line started a pixel or two beside an end starts on it,
+// F3 in the window: "Привязка" shows, a line started three or four pixels beside an end starts on it,
 // the saved ends are equal, and the record holds the key.
 TEST_F(WindowTest, SnappedLineStartsOnTheEndOfTheFirst) {
   std::string record = dir + "/session.zs";
@@ -413,7 +413,7 @@ TEST_F(WindowTest, SnappedLineStartsOnTheEndOfTheFirst) {
     return lit >= 40;
   };
   ASSERT_TRUE(WaitForShot(&shot, indicatorShown)) << "F3 showed no indicator" << Log();
-  ASSERT_EQ(Tool({"xdotool", "mousemove", "--window", window, "401", "151", "mousedown", "1"}), 0);
+  ASSERT_EQ(Tool({"xdotool", "mousemove", "--window", window, "404", "153", "mousedown", "1"}), 0);
   ASSERT_EQ(Tool({"xdotool", "mousemove", "--window", window, "400", "300"}), 0);
   ASSERT_EQ(Tool({"xdotool", "mouseup", "1"}), 0);
   ASSERT_EQ(Tool({"xdotool", "mousemove", "--window", window, "500", "350"}), 0);
