@@ -1,6 +1,6 @@
 // Costs users feel, one benchmark a target: the empty and the full redraw, 1000 texts alone,
 // one rubber-band step (also with a long history), reading full tables (with and without
-// drawing), a shot, and undo and redo of Стирание with full tables.
+// drawing), a shot, undo and redo of Стирание with full tables, and the end-point snap.
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
@@ -8,11 +8,12 @@
 #include <string>
 
 #include "app/zerik.h"
+#include "commands/group.h"
+#include "commands/undo.h"
 #include "hpgl/reader.h"
 #include "input/coords.h"
 #include "input/cursor.h"
-#include "commands/group.h"
-#include "commands/undo.h"
+#include "input/snap.h"
 #include "model/history.h"
 #include "model/tables.h"
 #include "platform/backend.h"
@@ -45,6 +46,7 @@ void FillTables(int segments, int texts) {
     SegmentTable[SegmentCount++] = Segment{356, y, 1987, static_cast<int16_t>(1492 - (y - 50))};
   }
   StringCount = 0;
+  ++TableChanges;  // written past the tables' own functions: the snap grid must see the change
   static char text[] = "Текст на чертеже";
   for (int i = 0; i < texts; ++i)
     StringTable[StringCount++] = StringEntry{static_cast<int16_t>(400 + i % 1400),
@@ -259,6 +261,90 @@ void BM_Shot(benchmark::State& state) {
   FillTables(0, 0);
 }
 BENCHMARK(BM_Shot)->Unit(benchmark::kMicrosecond);
+
+// Full tables whose 16 000 ends and 1000 anchors lie scattered over the drawing area.
+void FillTablesScattered() {
+  FillTables(0, 1000);
+  uint32_t seed = 12345;
+  auto next = [&seed](int range) {
+    seed = seed * 1103515245u + 12345u;
+    return static_cast<int16_t>((seed >> 8) % range);
+  };
+  for (int i = 0; i < 8000; ++i)
+    SegmentTable[SegmentCount++] = Segment{static_cast<int16_t>(360 + next(1620)), static_cast<int16_t>(55 + next(1430)),
+                                           static_cast<int16_t>(360 + next(1620)), static_cast<int16_t>(55 + next(1430))};
+  ++TableChanges;
+}
+
+// Target: the nearest end among full tables within 20 us a pointer move. Arg 0: ends scattered
+// over the drawing area; arg 1: the 8000 left ends of BM_RedrawFullTables, all in one pixel
+// column, with the cursor walking down that column (the densest cells there can be).
+void BM_SnapNearestEnd(benchmark::State& state) {
+  StartOnce();
+  if (state.range(0)) FillTables(8000, 1000);
+  else FillTablesScattered();
+  RebuildSnapGrid();
+  int step = 0, snapped = 0;
+  for (auto _ : state) {
+    int16_t x = state.range(0) ? static_cast<int16_t>(356 + (step & 7)) : static_cast<int16_t>(400 + (step * 37) % 1560);
+    int16_t y = static_cast<int16_t>(60 + (step * 11) % 1420);
+    ++step;
+    snapped += SnapToNearestEnd(&x, &y);
+    benchmark::DoNotOptimize(x);
+    benchmark::DoNotOptimize(y);
+  }
+  state.counters["snapped"] = benchmark::Counter(snapped, benchmark::Counter::kAvgIterations);
+  FillTables(0, 0);
+}
+BENCHMARK(BM_SnapNearestEnd)->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);
+
+// Building the grid from full tables: what the first pointer move after a change costs.
+void BM_SnapGridRebuild(benchmark::State& state) {
+  StartOnce();
+  FillTablesScattered();
+  for (auto _ : state) RebuildSnapGrid();
+  FillTables(0, 0);
+}
+BENCHMARK(BM_SnapGridRebuild)->Unit(benchmark::kMicrosecond);
+
+// A segment being moved among full tables: each pointer move sets its record, then searches;
+// its own ends are ignored, so the grid is not rebuilt.
+void BM_SnapDuringSegmentMove(benchmark::State& state) {
+  StartOnce();
+  FillTablesScattered();
+  RebuildSnapGrid();
+  SnapIgnoredSegment = 0;
+  int step = 0;
+  for (auto _ : state) {
+    int16_t x = static_cast<int16_t>(400 + (step * 37) % 1560), y = static_cast<int16_t>(60 + (step * 11) % 1420);
+    ++step;
+    SetSegmentAt(0, Segment{x, y, static_cast<int16_t>(x + 100), y});
+    benchmark::DoNotOptimize(SnapToNearestEnd(&x, &y));
+  }
+  SnapIgnoredSegment = -1;
+  FillTables(0, 0);
+}
+BENCHMARK(BM_SnapDuringSegmentMove)->Unit(benchmark::kMicrosecond);
+
+// One pointer move through the cursor tracker with snapping on and full tables scattered.
+void BM_TrackCursorSnap(benchmark::State& state) {
+  StartOnce();
+  FillTablesScattered();
+  SnapOn = 1;
+  Redraw(CursorX, CursorY);
+  int16_t cx = CursorX, cy = CursorY, px, py, buttons;
+  static int step = 0;  // positions go on across runs, so every event is a movement
+  for (auto _ : state) {
+    InputEvent e = {EventMouseUnits, 400 + (step * 37) % 1560, 60 + (step * 11) % 1420, 0, step};
+    ++step;
+    PushEvent(e);
+    TrackCursor(&cx, &cy, &px, &py, &buttons);
+  }
+  SnapOn = 0;
+  FillTables(0, 0);
+  Redraw(CursorX, CursorY);
+}
+BENCHMARK(BM_TrackCursorSnap)->Unit(benchmark::kMicrosecond);
 
 }  // namespace
 

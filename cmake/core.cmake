@@ -37,6 +37,7 @@ set(ZERIK_CORE_SOURCES
   hpgl/writer.cpp
   input/coords.cpp
   input/cursor.cpp
+  input/snap.cpp
   model/history.cpp
   model/tables.cpp
   platform/backends/png.cpp

@@ -4,6 +4,7 @@
 #include "commands/select.h"
 #include "input/coords.h"
 #include "input/cursor.h"
+#include "input/snap.h"
 #include "model/history.h"
 #include "model/tables.h"
 #include "platform/cp866.h"
@@ -66,6 +67,8 @@ void EditSegment(int16_t i, int16_t* x, int16_t* y, int16_t x1, int16_t y1, int1
     int16_t lastX = cx, lastY = cy;
     ShowStatus(CP866(" Переносите перемещением курсора, затем нажмите кнопку"));
     bool copied = false;
+    // The moving segment's own ends would hold the cursor where it stands.
+    SnapIgnoredSegment = i;
     for (;;) {
       TrackCursor(&cx, &cy, &px, &py, &buttons);
       if (buttons) break;
@@ -95,6 +98,7 @@ void EditSegment(int16_t i, int16_t* x, int16_t* y, int16_t x1, int16_t y1, int1
       ToggleSegmentMarkers(x1, y1, x2, y2);
       SetSegmentAt(i, Segment{x1, y1, x2, y2});
     }
+    SnapIgnoredSegment = -1;
     ToggleMenuRow(row, cx, cy, 0);
   }
 

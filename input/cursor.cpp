@@ -4,6 +4,7 @@
 #include <cstdio>
 
 #include "input/coords.h"
+#include "input/snap.h"
 #include "platform/dos.h"
 #include "platform/graph.h"
 #include "platform/mouse.h"
@@ -20,9 +21,6 @@ int16_t NudgeX = 0, NudgeY = 0;
 int16_t ShowCoordinates = 0;
 int16_t MarkerPhase = 0;
 int16_t CursorKey = 0;
-
-// Pixel column of the coordinate readout at the right of the status line.
-static const int16_t ReadoutColumn = 512;
 
 static int16_t Clamp(int16_t v, int16_t low, int16_t high) {
   if (v < low) v = low;
@@ -42,12 +40,14 @@ void TrackCursor(int16_t* x, int16_t* y, int16_t* px, int16_t* py, int16_t* butt
       case 0x4B: --NudgeX; break;
       case 0x4D: ++NudgeX; break;
       case 0x50: --NudgeY; break;
+      case 0x3D: ToggleSnap(); break;  // F3
       default: break;
     }
   }
   // The nudges are unbounded: the sums wrap at 16 bits before they are clamped.
   int16_t nx = Clamp(static_cast<int16_t>(MouseX + NudgeX), CursorMinX, CursorMaxX);
   int16_t ny = Clamp(static_cast<int16_t>(MouseY + NudgeY), CursorMinY, CursorMaxY);
+  if (SnapOn) SnapToNearestEnd(&nx, &ny);
   if (nx != oldX || ny != oldY) {
     ToggleCursorMarker(oldX, oldY);
     ToggleCursorMarker(nx, ny);
@@ -81,4 +81,8 @@ void WaitForClick(const char* message, int16_t* x, int16_t* y, int16_t* px, int1
   if (py) *py = pixelY;
 }
 
-void ClearCoordinateReadout() { ClearStatusStrip(ReadoutColumn, AreaRight - 1); }
+// Where the snap indicator stands right of the readout, the readout's clearing stops short of it.
+void ClearCoordinateReadout() {
+  int16_t indicator = SnapIndicatorColumn();
+  ClearStatusStrip(ReadoutColumn, indicator > ReadoutColumn ? indicator - 1 : AreaRight - 1);
+}

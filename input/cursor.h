@@ -7,6 +7,7 @@ extern int16_t CursorMaxX;       // largest cursor x
 extern int16_t CursorMinY;       // smallest cursor y (the line above the status line)
 extern int16_t CursorMaxY;       // largest cursor y
 extern int16_t AreaMinX;         // left limit of the drawing area (pixel column DrawingLeft)
+const int16_t ReadoutColumn = 512;  // pixel column of the coordinate readout on the status line
 extern int16_t MouseX, MouseY;   // mouse position in drawing units as last reported
 extern int16_t NudgeX, NudgeY;   // accumulated arrow-key offsets, unbounded
 extern int16_t ShowCoordinates;  // 1 while the coordinate readout is on

@@ -273,6 +273,7 @@ static void RemoveString(int16_t index) {
 }
 
 static void Apply(const HistoryOp& op, bool forward) {
+  ++TableChanges;
   switch (op.type) {
     case OpAddSegment: forward ? InsertSegment(op.index, op.after) : RemoveSegment(op.index); break;
     case OpRemoveSegment: forward ? RemoveSegment(op.index) : InsertSegment(op.index, op.before); break;

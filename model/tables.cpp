@@ -19,6 +19,9 @@ int16_t StringCount = 0;
 int16_t Modified = 0;
 int64_t SegmentsRefused = 0;
 int64_t StringsRefused = 0;
+uint32_t TableChanges = 0;
+int16_t SetRunSegment = -1;
+uint32_t SetRunStart = 0, SetRunEnd = 0;
 
 void AddSegment(int16_t x1, int16_t y1, int16_t x2, int16_t y2) {
   if (x1 == x2 && y1 == y2) return;
@@ -33,6 +36,7 @@ void AddSegment(int16_t x1, int16_t y1, int16_t x2, int16_t y2) {
   }
   SegmentTable[SegmentCount] = Segment{x1, y1, x2, y2};
   ++SegmentCount;
+  ++TableChanges;
   RecordAddedSegment(static_cast<int16_t>(SegmentCount - 1));
   Modified = 1;
 }
@@ -49,6 +53,7 @@ void AddString(int16_t x, int16_t y, const char* text) {
   memcpy(copy, text, length + 1);
   StringTable[StringCount] = StringEntry{x, y, copy};
   ++StringCount;
+  ++TableChanges;
   RecordAddedString(static_cast<int16_t>(StringCount - 1));
   Modified = 1;
 }
@@ -57,12 +62,19 @@ void RemoveSegmentAt(int16_t i) {
   Segment old = SegmentTable[i];
   --SegmentCount;
   for (int16_t k = i; k < SegmentCount; ++k) SegmentTable[k] = SegmentTable[k + 1];
+  ++TableChanges;
   RecordRemovedSegment(i, old);
 }
 
 void SetSegmentAt(int16_t i, const Segment& s) {
   Segment old = SegmentTable[i];
   SegmentTable[i] = s;
+  if (TableChanges != SetRunEnd || i != SetRunSegment) {
+    SetRunSegment = i;
+    SetRunStart = TableChanges;
+  }
+  ++TableChanges;
+  SetRunEnd = TableChanges;
   RecordChangedSegment(i, old);
 }
 
@@ -70,6 +82,7 @@ void RemoveStringAt(int16_t j) {
   StringEntry old = StringTable[j];
   --StringCount;
   for (int16_t k = j; k < StringCount; ++k) StringTable[k] = StringTable[k + 1];
+  ++TableChanges;
   // Nothing else points at a dropped entry's text unless the history keeps it for an undo.
   if (!RecordRemovedString(j, old)) free(old.text);
 }
@@ -78,6 +91,7 @@ void MoveStringTo(int16_t j, int16_t x, int16_t y) {
   int16_t oldX = StringTable[j].x, oldY = StringTable[j].y;
   StringTable[j].x = x;
   StringTable[j].y = y;
+  ++TableChanges;
   RecordMovedString(j, oldX, oldY);
 }
 
@@ -86,6 +100,7 @@ void ClearTables() {
     for (int16_t j = 0; j < StringCount; ++j) free(StringTable[j].text);
   StringCount = 0;
   SegmentCount = 0;
+  ++TableChanges;
 }
 
 void DrawSegment(int16_t x1, int16_t y1, int16_t x2, int16_t y2) {

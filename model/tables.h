@@ -21,6 +21,11 @@ extern int16_t StringCount;        // entries in use, 0..1000
 extern int16_t Modified;           // 1 when the drawing changed since it was saved, read or erased
 extern int64_t SegmentsRefused;    // segments AddSegment turned away for a full table since set to 0
 extern int64_t StringsRefused;     // texts AddString turned away for a full table since set to 0
+extern uint32_t TableChanges;      // bumped by every change of either table, undo and redo included
+// The latest unbroken run of SetSegmentAt calls on one record (a segment being moved): the record,
+// -1 for none, and TableChanges before its first call and after its last; nothing else changed between.
+extern int16_t SetRunSegment;
+extern uint32_t SetRunStart, SetRunEnd;
 
 void AddSegment(int16_t x1, int16_t y1, int16_t x2, int16_t y2);
 void AddString(int16_t x, int16_t y, const char* text);

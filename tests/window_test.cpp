@@ -397,6 +397,52 @@ TEST_F(WindowTest, CtrlZAfterADragTakesTheLineBackOnEitherLayout) {
   Tool({"setxkbmap", "-display", Display(), "us"});
 }
 
+// F3 in the window: "Привязка" shows, a line started three or four pixels beside an end starts on it,
+// the saved ends are equal, and the record holds the key.
+TEST_F(WindowTest, SnappedLineStartsOnTheEndOfTheFirst) {
+  std::string record = dir + "/session.zs";
+  ASSERT_NO_FATAL_FAILURE(StartZerik("vga", {ZERIK_BINARY, "--record", record}));
+  Shot shot;
+  ASSERT_NO_FATAL_FAILURE(StartGraphicsScreen(VgaAtOne, &shot));
+  ASSERT_NO_FATAL_FAILURE(DragTheLine());
+  ASSERT_NO_FATAL_FAILURE(Key("F3"));
+  auto indicatorShown = [&](const Shot& s) {
+    int lit = 0;
+    for (int x = 448; x <= 511; ++x)
+      for (int y = 466; y <= 474; ++y) lit += VgaAtOne.White(s, x, y);
+    return lit >= 40;
+  };
+  ASSERT_TRUE(WaitForShot(&shot, indicatorShown)) << "F3 showed no indicator" << Log();
+  ASSERT_EQ(Tool({"xdotool", "mousemove", "--window", window, "404", "153", "mousedown", "1"}), 0);
+  ASSERT_EQ(Tool({"xdotool", "mousemove", "--window", window, "400", "300"}), 0);
+  ASSERT_EQ(Tool({"xdotool", "mouseup", "1"}), 0);
+  ASSERT_EQ(Tool({"xdotool", "mousemove", "--window", window, "500", "350"}), 0);
+  auto secondShown = [&](const Shot& s) {
+    int lit = 0;
+    for (int y = 170; y <= 280; ++y)
+      for (int dx = -3; dx <= 3; ++dx) lit += VgaAtOne.White(s, 400 + dx, y);
+    return lit >= 100;
+  };
+  ASSERT_TRUE(WaitForShot(&shot, secondShown)) << "the second drag did not show" << Log();
+  // Запись, the name typed, Enter: the file is written in the program's folder.
+  ASSERT_EQ(Tool({"xdotool", "mousemove", "--window", window, "50", "24", "click", "1"}), 0);
+  ASSERT_EQ(Tool({"xdotool", "type", "--delay", "20", "out.plt"}), 0);
+  ASSERT_NO_FATAL_FAILURE(Key("Return"));
+  SavedDrawing d;
+  for (int i = 0; i < 100 && !(d = ParseDrawing(ReadFileBytes(dir + "/out.plt"))).ok; ++i) usleep(100000);
+  ASSERT_TRUE(d.ok) << "no drawing saved" << Log();
+  ASSERT_EQ(d.segments.size(), 2u);
+  // The first line runs left to right, the second from its right end downward.
+  const SavedSegment& first = d.segments[0];
+  const SavedSegment& second = d.segments[1];
+  bool meets = (second.x1 == first.x2 && second.y1 == first.y2) || (second.x2 == first.x2 && second.y2 == first.y2);
+  EXPECT_TRUE(meets) << first << " and " << second;
+  Stop(&zerik, SIGKILL);
+  window.clear();
+  std::string lines = ReadFileBytes(record);
+  EXPECT_NE(lines.find("\nkey F3\n"), std::string::npos) << lines;
+}
+
 // The title's "*" follows the history: it goes when an undo comes back to the state last read or
 // saved, and comes back when an undo or a redo moves away from it.
 TEST_F(WindowTest, TitleStarFollowsUndoAndRedo) {

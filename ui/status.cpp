@@ -4,6 +4,9 @@
 #include <cstring>
 #include <string>
 
+#include "input/cursor.h"
+#include "input/snap.h"
+#include "platform/cp866.h"
 #include "platform/dos.h"
 #include "platform/graph.h"
 #include "platform/startgraph.h"
@@ -14,6 +17,12 @@ int16_t AreaRight = 0;
 int16_t CharWidth = 8;
 int16_t CharHeight = 8;
 void* PromptImage = nullptr;
+
+// Pixel column just right of the message on the status line.
+static int16_t StatusMessageEnd = 0;
+static const char* const SnapIndicator = CP866("Привязка");
+// Characters of the readout "x=%4d y=%4d": the cursor's coordinates have at most four digits.
+static const int16_t ReadoutCharacters = 13;
 
 void ClearRect(int16_t x1, int16_t y1, int16_t x2, int16_t y2) {
   viewporttype saved;
@@ -30,6 +39,22 @@ void ClearStatusStrip(int16_t left, int16_t right) {
 void ShowStatus(const char* text) {
   ClearStatusStrip(1, ScreenMaxX - 1);
   outtextxy(2, ScreenMaxY - 5, text);
+  StatusMessageEnd = static_cast<int16_t>(2 + textwidth(text));
+  if (SnapOn) ShowSnapState();
+}
+
+int16_t SnapIndicatorColumn() {
+  int16_t width = static_cast<int16_t>(textwidth(SnapIndicator));
+  int16_t right = static_cast<int16_t>(AreaRight - 1 - width);
+  if (right >= ReadoutColumn + (ReadoutCharacters + 1) * CharWidth) return right;
+  return static_cast<int16_t>(ReadoutColumn - width);
+}
+
+void ShowSnapState() {
+  int16_t column = SnapIndicatorColumn();
+  if (column < StatusMessageEnd) return;
+  ClearStatusStrip(column, static_cast<int16_t>(column + textwidth(SnapIndicator) - 1));
+  if (SnapOn) outtextxy(column, ScreenMaxY - 5, SnapIndicator);
 }
 
 void ClearStatus() { ShowStatus(""); }

@@ -18,6 +18,12 @@ void ClearRect(int16_t x1, int16_t y1, int16_t x2, int16_t y2);
 // Clears the status line from pixel column left to right.
 void ClearStatusStrip(int16_t left, int16_t right);
 void ShowStatus(const char* text);
+// Pixel column of the snap indicator: right of the readout where the line has room for both,
+// else the cells just left of the readout, which only the longest messages reach.
+int16_t SnapIndicatorColumn();
+// Shows "Привязка" at its column while snapping is on, clears it while off; a message that
+// reaches into the column keeps it.
+void ShowSnapState();
 void ClearStatus();
 uint8_t AskKey(const char* prompt);
 // Asks message as a question until Esc is the answer: an error that must be acknowledged.
