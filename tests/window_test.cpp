@@ -510,6 +510,37 @@ TEST_F(WindowTest, AFrameDraggedInSelectionDeletesTheLine) {
   EXPECT_TRUE(WaitForShot(&shot, [&](const Shot& s) { return lit(s) == 0; })) << "the framed line stayed" << Log();
 }
 
+// The legacy WM_NAME holds the title as that property is read: Latin-1 with "-" for the dash, and
+// compound text where the name is Cyrillic; never the UTF-8 bytes taken for Latin-1.
+TEST_F(WindowTest, LegacyWindowNameIsLatin1OrCompoundText) {
+  struct Case {
+    const char* file;
+    std::string expected;  // type, a line end, the bytes
+  };
+  const Case cases[] = {{"plan.plt", "STRING\nplan.plt - ZERIK"},
+                        {"жук.plt", "COMPOUND_TEXT\n\x1B\x2D\x4C\xD6\xE3\xDA.plt - ZERIK"}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.file);
+    WriteFileBytes(dir + "/" + c.file, VgaHeader + HpglSegment(400, 500, 800, 500));
+    zerik = SpawnIn(dir, {ZERIK_BINARY, c.file},
+                    {"DISPLAY=" + Display(), "ZERIK_ADAPTER=vga", "SDL_VIDEODRIVER=", "ZERIK_MOUSE=", "LANG=C", "LC_ALL=C"},
+                    dir + "/zerik.out", dir + "/zerik.err");
+    ASSERT_GT(zerik, 0);
+    std::string out;
+    for (int i = 0; i < 100 && out != c.expected; ++i) {
+      std::string ids;
+      Tool({"xdotool", "search", "--onlyvisible", "--name", "ZERIK"}, &ids);
+      window = ids.substr(0, ids.find('\n'));
+      out.clear();
+      if (!window.empty()) Tool({ZERIK_XLOOK, "wmname", window}, &out);
+      if (out != c.expected) usleep(100000);
+    }
+    EXPECT_EQ(out, c.expected) << Log();
+    Stop(&zerik, SIGKILL);
+    window.clear();
+  }
+}
+
 // Ctrl+C still ends the program at once, but a changed drawing is kept in a rescue file first.
 TEST_F(WindowTest, CtrlCKeepsAChangedDrawingInARescueFile) {
   ASSERT_NO_FATAL_FAILURE(StartZerik());

@@ -1,5 +1,6 @@
 // Looks at what a window manager and the user see of a window.
 // Usage: xlook title WINDOW-ID   prints the window's _NET_WM_NAME, UTF-8, as it is stored
+//        xlook wmname WINDOW-ID  prints the type of its WM_NAME on a line, then its bytes
 //        xlook cursor            prints how many pixels of the pointer's image are not transparent
 // on the display named by DISPLAY.
 #include <X11/Xatom.h>
@@ -33,6 +34,26 @@ static int PrintTitle(Display* display, const char* idText) {
   return 0;
 }
 
+// WM_NAME as stored: its type's name on the first line, then its bytes.
+static int PrintLegacyTitle(Display* display, const char* idText) {
+  unsigned long id = strtoul(idText, nullptr, 0);
+  Atom type = None;
+  int format = 0;
+  unsigned long count = 0, after = 0;
+  unsigned char* data = nullptr;
+  if (id == 0 || XGetWindowProperty(display, static_cast<Window>(id), XA_WM_NAME, 0, 4096, False, AnyPropertyType,
+                                    &type, &format, &count, &after, &data) != Success || type == None) {
+    fprintf(stderr, "xlook: the window has no WM_NAME\n");
+    return 1;
+  }
+  char* typeName = XGetAtomName(display, type);
+  printf("%s\n", typeName);
+  XFree(typeName);
+  fwrite(data, 1, count, stdout);
+  XFree(data);
+  return 0;
+}
+
 static int PrintCursor(Display* display) {
   int event = 0, error = 0;
   if (!XFixesQueryExtension(display, &event, &error)) {
@@ -54,9 +75,10 @@ static int PrintCursor(Display* display) {
 
 int main(int argc, char** argv) {
   bool title = argc == 3 && strcmp(argv[1], "title") == 0;
+  bool wmname = argc == 3 && strcmp(argv[1], "wmname") == 0;
   bool cursor = argc == 2 && strcmp(argv[1], "cursor") == 0;
-  if (!title && !cursor) {
-    fprintf(stderr, "usage: xlook title WINDOW-ID | xlook cursor\n");
+  if (!title && !wmname && !cursor) {
+    fprintf(stderr, "usage: xlook title WINDOW-ID | xlook wmname WINDOW-ID | xlook cursor\n");
     return 2;
   }
   Display* display = XOpenDisplay(nullptr);
@@ -64,7 +86,7 @@ int main(int argc, char** argv) {
     fprintf(stderr, "xlook: cannot open the display %s\n", XDisplayName(nullptr));
     return 1;
   }
-  int result = title ? PrintTitle(display, argv[2]) : PrintCursor(display);
+  int result = title ? PrintTitle(display, argv[2]) : wmname ? PrintLegacyTitle(display, argv[2]) : PrintCursor(display);
   XCloseDisplay(display);
   return result;
 }
