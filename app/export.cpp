@@ -7,6 +7,7 @@
 #include <cstring>
 #include <string>
 
+#include "app/options.h"
 #include "app/zerik.h"
 #include "hpgl/export.h"
 #include "hpgl/reader.h"

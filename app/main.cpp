@@ -1,9 +1,11 @@
 #include "app/export.h"
+#include "app/options.h"
 #include "app/zerik.h"
 #include "platform/platform.h"
 
 int main(int argc, char** argv) {
-  PlatformStart(argc, argv);
+  ParseOptions(argc, argv);
+  PlatformStart(PlatformChoice{ScriptFile, RecordFile, DrawingAtStart, ExportSource != nullptr});
   if (ExportSource) ExportMain(ExportSource, ExportTarget);
   ZerikMain();
 }

@@ -3,6 +3,7 @@
 
 #include <cstdlib>
 
+#include "app/options.h"
 #include "app/shell.h"
 #include "commands/arc.h"
 #include "commands/arrow.h"

@@ -21,6 +21,7 @@ option(ZERIK_LINK_ARCHIVES "link cairo, libpng and zlib in from their archives w
 
 set(ZERIK_CORE_SOURCES
   app/export.cpp
+  app/options.cpp
   app/shell.cpp
   app/zerik.cpp
   commands/arc.cpp

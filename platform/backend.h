@@ -60,7 +60,8 @@ extern volatile int BreakSignalled;  // set by the SIGINT handler
 std::string DrawingTitle();
 
 // The recorder of --record: every input event applied is written as script lines.
-bool StartRecording(const char* path, std::string* error);  // false with the reason
+// false with the reason; drawing (may be null) is named in the record's replay line.
+bool StartRecording(const char* path, const char* drawing, std::string* error);
 void DropRecording();  // the session could not start: the record made for it goes again
 bool Recording();      // the record is being written (not before it starts, nor after a failed write)
 void RecordInput(const InputEvent& event);             // one event other than a key, before it acts

@@ -17,7 +17,6 @@
 #include "platform/exitstatus.h"
 #include "platform/font.h"
 #include "platform/platform.h"
-#include "platform/version.h"
 
 static volatile sig_atomic_t EndSignal = 0;  // SIGTERM or SIGHUP not yet acted on, 0 for none
 static RescueHandler OnRescue = nullptr;
@@ -96,78 +95,11 @@ static void KeepStandardStreamsOpen() {
   }
 }
 
-// The command line: options, then at most one drawing to read at start.
-static const char UsageText[] =
-    "usage: zerik [--script FILE | --record FILE] [DRAWING]\n"
-    "       zerik --export DRAWING OUTPUT\n"
-    "       zerik --help | --version\n"
-    "\n"
-    "  DRAWING        an HP-GL file read at start, as the menu command reads one\n"
-    "  --script FILE  run headless, the input taken from FILE\n"
-    "  --record FILE  run the window and write every input event to FILE, a new file,\n"
-    "                 as a script\n"
-    "  --export DRAWING OUTPUT\n"
-    "                 write DRAWING as OUTPUT (.svg, .pdf, .eps or .png), no window\n"
-    "  --help         print this text and exit\n"
-    "  --version      print the version number and exit\n"
-    "\n"
-    "environment: ZERIK_ADAPTER (vga, ega, cga, herc, svga), ZERIK_MOUSE=none,\n"
-    "  ZERIK_FONT_DIR, COMSPEC or SHELL (the command interpreter), DISPLAY\n"
-    "keys: Ctrl-Z undo, Ctrl-Y or Ctrl-Shift-Z redo, Ctrl-C end at once (a changed\n"
-    "  drawing is kept in zerik-rescue-PID.plt), F3 snap to ends within 6 pixels\n"
-    "exit status: 0 after the exit command, 1 after a fatal error or Ctrl-C,\n"
-    "  2 for a bad command line or script, or a script used up; with --export:\n"
-    "  0 written, 1 not written, 2 a missing argument or an unknown extension\n";
-
-const char* DrawingAtStart = nullptr;
-
-[[noreturn]] static void Usage(FILE* to, int status) {
-  fputs(UsageText, to);
-  exit(status);
-}
-
-static const char* ParseCommandLine(int argc, char** argv, const char** record) {
-  const char* script = nullptr;
-  bool optionsEnd = false;
-  for (int i = 1; i < argc; ++i) {
-    const char* a = argv[i];
-    if (!optionsEnd && strcmp(a, "--help") == 0) Usage(stdout, ExitDone);
-    if (!optionsEnd && strcmp(a, "--version") == 0) {
-      printf("zerik %s\n", ZERIK_VERSION);
-      exit(ExitDone);
-    }
-    if (!optionsEnd && strcmp(a, "--") == 0) optionsEnd = true;
-    else if (!optionsEnd && strcmp(a, "--script") == 0 && i + 1 < argc && !script && !*record)
-      script = argv[++i];
-    else if (!optionsEnd && strcmp(a, "--record") == 0 && i + 1 < argc && !script && !*record)
-      *record = argv[++i];
-    else if ((optionsEnd || a[0] != '-' || a[1] == 0) && *a && !DrawingAtStart) DrawingAtStart = a;
-    else Usage(stderr, ExitScriptProblem);
-  }
-  return script;
-}
-
-void ExitWithUsage() { Usage(stderr, ExitScriptProblem); }
-
-const char* ExportSource = nullptr;
-const char* ExportTarget = nullptr;
-
-// --export DRAWING OUTPUT stands alone; 1 when it was given.
-static int TakeExportArguments(int argc, char** argv) {
-  if (argc < 2 || strcmp(argv[1], "--export") != 0) return 0;
-  if (argc != 4) ExitWithUsage();
-  ExportSource = argv[2];
-  ExportTarget = argv[3];
-  return 1;
-}
-
-void PlatformStart(int argc, char** argv) {
+void PlatformStart(const PlatformChoice& choice) {
+  const char* script = choice.script;
+  const char* record = choice.record;
   KeepStandardStreamsOpen();
   StartInputCore();
-  const char* record = nullptr;
-  const char* script = nullptr;
-  int exporting = TakeExportArguments(argc, argv);
-  if (!exporting) script = ParseCommandLine(argc, argv, &record);
   if (script) {
     std::string error;
     if (!LoadScriptFile(script, &error)) {
@@ -177,7 +109,7 @@ void PlatformStart(int argc, char** argv) {
   }
   if (record) {
     std::string error;
-    if (!StartRecording(record, &error)) {
+    if (!StartRecording(record, choice.drawing, &error)) {
       fprintf(stderr, "zerik: %s: %s\n", record, error.c_str());
       exit(ExitScriptProblem);
     }
@@ -200,7 +132,7 @@ void PlatformStart(int argc, char** argv) {
   CatchUnlessIgnored(SIGTERM, OnEndSignal);
   CatchUnlessIgnored(SIGHUP, OnEndSignal);
   // An export draws on the screen of the script backend: no window, no display.
-  ActiveBackend = script || exporting ? &ScriptBackend : &WindowBackend;
+  ActiveBackend = script || choice.headless ? &ScriptBackend : &WindowBackend;
   if (!ActiveBackend->Open(&error)) {
     fprintf(stderr, "zerik: cannot open the window: %s\n", error.c_str());
     StdoutWrite(CP866("\nГрафический драйвер не доступен.\n"));

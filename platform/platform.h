@@ -3,20 +3,22 @@
 #include <cstdint>
 #include <string>
 
-// Chooses the backend from the command line (--script FILE or the window);
-// a bad command line or script ends with exit status 2.
-void PlatformStart(int argc, char** argv);
-[[noreturn]] void ExitWithUsage();     // the command-line usage on standard error, exit status 2
+// What the program asks the platform to start.
+struct PlatformChoice {
+  const char* script;   // run headless with input from this script file, null for the window
+  const char* record;   // write every input event to this new file, null for none
+  const char* drawing;  // the drawing named at start, for the record's replay line; may be null
+  int headless;         // 1: the script backend's screen even without a script (an export)
+};
 
-// --export DRAWING OUTPUT: the two names as given; both null for the editor.
-extern const char* ExportSource;
-extern const char* ExportTarget;
+// Starts the backend asked for; a script that cannot be read or a record that cannot be made
+// ends with exit status 2, missing fonts or no window with 1.
+void PlatformStart(const PlatformChoice& choice);
 
 // The start of tests, benchmarks and the fuzzer: the fonts and the script backend with this
 // script, nothing of the command line or the signals. False with the reason when either fails.
 bool PlatformStartHeadless(const std::string& script, std::string* error);
 
-extern const char* DrawingAtStart;      // the drawing named on the command line, null for none
 
 // The window title names the drawing: "ZERIK" until a file is read or written, then
 // "name — ZERIK", with a leading "*" while the drawing's modified flag is 1.

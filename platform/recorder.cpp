@@ -64,7 +64,7 @@ static std::string ShellWord(const std::string& name) {
   return word + "'";
 }
 
-bool StartRecording(const char* path, std::string* error) {
+bool StartRecording(const char* path, const char* drawing, std::string* error) {
   // Only a new file: an existing name (a drawing, a link even to nothing, a FIFO, a device) is
   // left as it is, and opening never waits.
   int fd = open(path, O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC, 0644);
@@ -85,7 +85,7 @@ bool StartRecording(const char* path, std::string* error) {
   RecordInode = st.st_ino;
   RecordMade = true;
   std::string replay = "# ZERIK session, replay with: zerik --script FILE";
-  if (DrawingAtStart) replay += std::string(" ") + (DrawingAtStart[0] == '-' ? "-- " : "") + ShellWord(DrawingAtStart);
+  if (drawing) replay += std::string(" ") + (drawing[0] == '-' ? "-- " : "") + ShellWord(drawing);
   WriteLine(replay);
   return true;
 }
