@@ -1,4 +1,4 @@
-// Platform start-up: the backend chosen from the command line, fonts, the signals.
+// Platform start-up: the backend the application asks for, fonts, the signals.
 #include <fcntl.h>
 #include <signal.h>
 #include <unistd.h>
