@@ -222,7 +222,7 @@ static void PenTo(double px, double py, int draw) {
 
 // ---- Parameters ----
 
-static const double LargestNumber = 1e30;  // beyond this a number is not taken
+static const int MostIntegerDigits = 31;  // numbers below 10^31 are taken, larger ones are not
 
 // The next parameter: 1 with its value, 0 at the end of the list (a ';' is taken, a letter,
 // an escape or anything else stays unread), -1 for a number it cannot take.
@@ -237,10 +237,10 @@ static int NextParam(double* value) {
   int negative = c == '-';
   if (c == '-' || c == '+') c = NextByte();
   double v = 0;
-  int digits = 0;
+  int digits = 0, significant = 0;
   for (; IsDigit(c); c = NextByte(), ++digits) {
     v = v * 10 + (c - '0');
-    if (v > LargestNumber) return -1;
+    if ((significant > 0 || c != '0') && ++significant > MostIntegerDigits) return -1;
   }
   if (c == '.') {
     double place = 0.1;

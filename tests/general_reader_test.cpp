@@ -1,0 +1,294 @@
+// Files of other programs: what the own reader takes nothing from is read as general HP-GL,
+// fitted into the drawing area, said on the status line and left changed; own files stay as they were.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <string>
+#include <vector>
+
+#include "platform/cp866.h"
+#include "tests/drawing_file.h"
+#include "tests/external_tools.h"
+#include "tests/question_box.h"
+#include "tests/support.h"
+
+namespace {
+
+const std::string Partial = CP866(" Файл прочитан не полностью.");
+const std::vector<std::string> Headless = {"DISPLAY=", "WAYLAND_DISPLAY=", "ZERIK_ADAPTER=", "ZERIK_MOUSE="};
+const std::string SaveQuestion = CP866("Сохранить чертеж? (Y/N/Esc): ");
+
+std::string OtherProgram(int segments, int texts, const std::string& scale) {
+  return std::string(CP866(" Файл другой программы: отрезков ")) + std::to_string(segments) + CP866(", строк ") +
+         std::to_string(texts) + CP866(", масштаб ") + scale + ".";
+}
+
+// Чтение of in.plt into the empty drawing, then Запись of out.plt: the bytes saved.
+std::string ReadAndSave(const std::string& file, RunResult* run = nullptr) {
+  RunResult r = RunWithDrawing(file, Start + ReadDrawing() + SaveAndExit());
+  EXPECT_EQ(r.status, 0) << r.err;
+  if (run) *run = r;
+  return ReadFileBytes(r.dir + "/out.plt");
+}
+
+struct FormCase {
+  const char* name;
+  std::string file;
+  std::string stored;  // lines after the header, LF line ends
+};
+
+// Points inside the drawing area in the file's own units: the picture is taken one to one.
+std::vector<FormCase> FormCases() {
+  const std::string seg = "LT;PU;PA600,600;PD;PA900,700;\n";
+  return {
+      {"LowerCase", "in;pu600,600;pd900,700;", seg},
+      {"NoSemicolons", "IN PU600,600PD900,700 PU PA1000,800 PD1200,900",
+       seg + "LT;PU;PA1000,800;PD;PA1200,900;\n"},
+      {"BlanksAsSeparators", "IN;PU 600 600;PD 900 700 1000 800;", seg + "LT;PU;PA900,700;PD;PA1000,800;\n"},
+      {"LineEndsInsideAListAndATrailingComma", "IN;\r\nPU600,\r\n600;PD900,\n700,;\n", seg},
+      {"SignedAndDecimalNumbers", "IN;PU+600.4,600;PD900,700.0;PR-300,-100.2;", seg + "LT;PU;PA600,600;PD;PA900,700;\n"},
+      {"RelativePairs", "IN;PU600,600;PR;PD300,100,0,200;", seg + "LT;PU;PA900,700;PD;PA900,900;\n"},
+      {"AbsolutePairsAfterPenDown", "IN;PD;PU600,600;PD;PA900,700,900,900;", seg + "LT;PU;PA900,700;PD;PA900,900;\n"},
+      {"DotsAreDropped", "IN;PU600,600;PD;PD600,600;PD900,700;PU;PD;", seg},
+      {"LabelWithDefaultTerminator", "IN;PU500,500;LBabc\x03;", "PU;PA500,500;LBabc\x03;\n"},
+      {"TerminatorSetAndReset", "IN;DT*;PU500,500;LBhello*PU600,600;LBworld*DT;PU700,700;LBa*b\x03",
+       "PU;PA500,500;LBhello\x03;\nPU;PA600,600;LBworld\x03;\nPU;PA700,700;LBa*b\x03;\n"},
+      {"LabelBytesKept", "IN;PU500,500;LB" + std::string(CP866("чертеж")) + "\x03",
+       "PU;PA500,500;LB" + std::string(CP866("чертеж")) + "\x03;\n"},
+      {"LongLabelKeepsItsFirstHundredBytes", "IN;PU500,500;LB" + std::string(130, 'x') + "\x03",
+       "PU;PA500,500;LB" + std::string(100, 'x') + "\x03;\n"},
+      {"CommentIsNotExecuted", "IN;CO \"PU;PA400,400;PD;PA500,500;\";PU600,600;PD900,700;", seg},
+      {"OtherInstructionsAreSkipped", "IN;SP1;LT;VS10;PW0.35;WU0;ZZ1,2,3;SI0.2,0.3;PU600,600;PD900,700;SP0;", seg},
+      {"PclWrapper",
+       "\x1B" "E\x1B%0BIN;PU600,600;PD900,700;\x1B%0A\x1B&l0H\x1B*b3W\x01\x02\x03\x1B*t300R\x1B" "E", seg},
+      {"PlotterDeviceControl", "\x1B.(;\x1B.I81;;17:\x1B.N;19:IN;PU600,600;PD900,700;\x1B.)", seg},
+      {"LeadingEtxAndSubstitute", "\x03\x1AIN;PU600,600;PD900,700;", seg},
+      {"OneLineFile", "IN;SP1;PU600,600;PD900,700,1200,900;PU500,500;LBone line\x03;SP0;",
+       seg + "LT;PU;PA900,700;PD;PA1200,900;\nPU;PA500,500;LBone line\x03;\n"},
+      {"ScaledToTheDrawingsOwnUnits", "IN;SC356,1987,50,1492;SR1.2,3.0;\npu600,600;pd900,700;", seg},
+  };
+}
+
+TEST(GeneralReader, EachFormReadsAsItsPicture) {
+  for (const FormCase& c : FormCases()) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(ReadAndSave(c.file), VgaHeader + Crlf(c.stored));
+  }
+}
+
+// Pictures outside the drawing area: one uniform scale, centred, proportions kept.
+std::vector<FormCase> FitCases() {
+  return {
+      // Plotter units 0..1000 x 0..2000: 0,721 drawing units a plotter unit, centred across.
+      {"PlotterUnitsTallPicture", "IN;PU0,0;PD1000,0,1000,2000;",
+       "LT;PU;PA811,50;PD;PA1532,50;\nLT;PU;PA1532,50;PD;PA1532,1492;\n"},
+      {"ScaleWithInputPoints", "IN;IP0,0,1000,2000;SC0,10,0,20;PU0,0;PD10,0,10,20;",
+       "LT;PU;PA811,50;PD;PA1532,50;\nLT;PU;PA1532,50;PD;PA1532,1492;\n"},
+      // Without IP, P1 and P2 stand 10000 x 7200 plotter units apart: the picture is wider than tall.
+      {"ScaleWithoutInputPoints", "IN;SC0,100,0,100;PU0,0;PD100,100;", "LT;PU;PA356,184;PD;PA1987,1358;\n"},
+      // Isotropic: one user unit is 50 plotter units both ways, the square centred in P1..P2.
+      {"IsotropicScale", "IN;IP0,0,2000,1000;SC0,10,0,20,1;PU0,0;PD10,20;", "LT;PU;PA811,50;PD;PA1532,1492;\n"},
+      {"ScalingTurnedOff", "IN;SC0,1,0,1;SC;PU0,0;PD1000,0,1000,2000;",
+       "LT;PU;PA811,50;PD;PA1532,50;\nLT;PU;PA1532,50;PD;PA1532,1492;\n"},
+      // A label's anchor belongs to the picture it is fitted with.
+      {"LabelAnchorIsFitted", "IN;PU0,0;PD1000,0;PU1000,2000;LBtop\x03",
+       "LT;PU;PA811,50;PD;PA1532,50;\nPU;PA1532,1492;LBtop\x03;\n"},
+  };
+}
+
+TEST(GeneralReader, PicturesOutsideTheAreaAreFittedWhole) {
+  for (const FormCase& c : FitCases()) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(ReadAndSave(c.file), VgaHeader + Crlf(c.stored));
+  }
+}
+
+struct Point {
+  double x, y;
+};
+
+// The saved segments, each end as read back.
+std::vector<SavedSegment> SegmentsOf(const std::string& saved) {
+  SavedDrawing d = ParseDrawing(saved);
+  EXPECT_TRUE(d.ok) << saved;
+  return d.segments;
+}
+
+// Every end of every segment lies on the circle, within the rounding to whole units.
+void ExpectOnCircle(const std::vector<SavedSegment>& segs, Point centre, double r) {
+  for (const SavedSegment& s : segs) {
+    EXPECT_NEAR(std::hypot(s.x1 - centre.x, s.y1 - centre.y), r, 1.0) << s;
+    EXPECT_NEAR(std::hypot(s.x2 - centre.x, s.y2 - centre.y), r, 1.0) << s;
+  }
+}
+
+TEST(GeneralReader, CirclesAndArcsAreChords) {
+  // 30 degree chords; the pen is back at the centre afterwards, where the next line starts.
+  std::vector<SavedSegment> circle = SegmentsOf(ReadAndSave("IN;PU1000,800;CI100,30;PD1000,700;"));
+  ASSERT_EQ(circle.size(), 13u);
+  EXPECT_EQ(circle.back(), Ordered(1000, 800, 1000, 700));
+  circle.pop_back();
+  ExpectOnCircle(circle, {1000, 800}, 100);
+  EXPECT_EQ(circle.front(), Ordered(1100, 800, 1087, 850));
+
+  // The default chord angle is 5 degrees.
+  std::vector<SavedSegment> plain = SegmentsOf(ReadAndSave("IN;PU1000,800;CI200;"));
+  EXPECT_EQ(plain.size(), 72u);
+  ExpectOnCircle(plain, {1000, 800}, 200);
+
+  // A quarter arc counterclockwise from the pen, in 10 degree chords, ends at 90 degrees.
+  std::vector<SavedSegment> arc = SegmentsOf(ReadAndSave("IN;PU1100,800;PD;AA1000,800,90,10;"));
+  ASSERT_EQ(arc.size(), 9u);
+  ExpectOnCircle(arc, {1000, 800}, 100);
+  EXPECT_EQ(arc.back(), Ordered(1017, 898, 1000, 900));
+
+  // A relative centre, clockwise, then the pen goes on from the arc's end.
+  std::vector<SavedSegment> rel = SegmentsOf(ReadAndSave("IN;PU1100,800;PD;AR-100,0,-180,45;PD900,600;"));
+  ASSERT_EQ(rel.size(), 5u);
+  EXPECT_EQ(rel.back(), Ordered(900, 800, 900, 600));
+  rel.pop_back();
+  ExpectOnCircle(rel, {1000, 800}, 100);
+
+  // With the pen up an arc only moves the pen.
+  EXPECT_EQ(SegmentsOf(ReadAndSave("IN;PU1100,800;AA1000,800,90;PD1000,1000;")),
+            std::vector<SavedSegment>{Ordered(1000, 900, 1000, 1000)});
+}
+
+// Whatever the chord angle or the radius, a circle has a bounded number of chords.
+TEST(GeneralReader, ChordCountIsBounded) {
+  std::vector<SavedSegment> fine = SegmentsOf(ReadAndSave("IN;PU1000,800;CI500,0.0001;"));
+  EXPECT_GT(fine.size(), 300u);
+  EXPECT_LE(fine.size(), 1000u);
+  RunResult r;
+  std::vector<SavedSegment> huge =
+      SegmentsOf(ReadAndSave("IN;PU0,0;CI1" + std::string(30, '0') + ",0.0001;", &r));
+  EXPECT_GT(huge.size(), 300u);
+  EXPECT_LE(huge.size(), 1000u);
+  // The circle fills the area's height, centred.
+  for (const SavedSegment& s : huge) {
+    EXPECT_NEAR(std::hypot(s.x1 - 1171.5, s.y1 - 771), 721, 1.5) << s;
+  }
+}
+
+// The status line names the counts and the scale; the drawing is a conversion, so the exit asks.
+TEST(GeneralReader, ReadingSaysSoAndLeavesTheDrawingChanged) {
+  struct MessageCase {
+    const char* name;
+    std::string file;
+    std::string status;
+  };
+  std::vector<MessageCase> cases = {
+      {"OneToOne", "IN;PU600,600;PD900,700,1200,900;PU500,500;LBx\x03", OtherProgram(2, 1, "1:1")},
+      // 1631 drawing units across 10000 plotter units.
+      {"Smaller", "IN;SC0,100,0,100;PU0,0;PD100,100;", OtherProgram(1, 0, "1:6,1")},
+      // 1442 drawing units up 36 plotter units.
+      {"Larger", "IN;PU0,0;PD0,36;", OtherProgram(1, 0, "40,1:1")},
+      {"LowerCaseAfterTheOwnHeader", VgaHeader + "lt;pu;pa600,600;pd;pa900,700;\r\n", OtherProgram(1, 0, "1:1")},
+  };
+  for (const MessageCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    RunResult r = RunWithDrawing(c.file, Start + ReadDrawing() + "shot read.png\n" + ExitCommand() +
+                                             "shot asked.png\nkey n\n");
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_TRUE(StatusShows(ShotOf(r, "read.png"), c.status));
+    ASSERT_TRUE(FileExists(r.dir + "/asked.png"));
+    EXPECT_TRUE(QuestionShown(ShotOf(r, "asked.png"), SaveQuestion));
+  }
+}
+
+// Data the reader cannot take: what was read before it stays, and the partial message is shown.
+TEST(GeneralReader, UnreadableDataGivesThePartialMessage) {
+  struct BadCase {
+    const char* name;
+    std::string file;
+    std::string stored;
+  };
+  std::vector<BadCase> cases = {
+      {"Empty", "", ""},
+      {"NoInstruction", "hello world\n", ""},
+      {"Binary", std::string("\x01\x02\xff\x00\x10", 5), ""},
+      {"GarbageAfterAVector", "IN;PU600,600;PD900,700;#garbage", "LT;PU;PA600,600;PD;PA900,700;\n"},
+      {"NumberTooLarge", "IN;PU600,600;PD900,700;PD1" + std::string(31, '0') + ",5;PD1000,1000;",
+       "LT;PU;PA600,600;PD;PA900,700;\n"},
+      {"SignWithoutDigits", "IN;PU600,600;PD900,700;PD-,5;", "LT;PU;PA600,600;PD;PA900,700;\n"},
+      {"LabelCutByTheEnd", "IN;PU500,500;LBabc", "PU;PA500,500;LBabc\x03;\n"},
+  };
+  for (const BadCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    RunResult r = RunWithDrawing(c.file, Start + ReadDrawing() + "shot read.png\n" + WriteCommand("out.plt") +
+                                             ExitCommand());
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_TRUE(StatusShows(ShotOf(r, "read.png"), Partial));
+    EXPECT_EQ(ReadFileBytes(r.dir + "/out.plt"), VgaHeader + Crlf(c.stored));
+  }
+}
+
+// The program's own empty drawing stays read whole and silent, with or without blanks after it.
+TEST(GeneralReader, OwnHeaderAloneStaysAnEmptyDrawing) {
+  for (const std::string& file : {VgaHeader, VgaHeader + "\r\n  \t\r\n", std::string("IN;SC1,2,3,4;SR1.2,3.0;")}) {
+    SCOPED_TRACE(file);
+    RunResult r = RunWithDrawing(file, Start + ReadDrawing() + "shot read.png\n" + ExitCommand() +
+                                           "shot asked.png\nkey n\n");
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_TRUE(StatusEmpty(ShotOf(r, "read.png")));
+    EXPECT_FALSE(FileExists(r.dir + "/asked.png"));
+  }
+}
+
+// Чтение into a drawing that holds objects adds the file's objects; one undo takes them all back.
+TEST(GeneralReader, ReadingAddsToTheDrawingAsOneStep) {
+  RunResult r = RunWithDrawing("IN;PU600,600;PD900,700,1200,900;PU500,500;LBx\x03",
+                               Start + Drag(400, 100, 800, 300) + ReadDrawing() + WriteCommand("both.plt") +
+                                   MoveTo(1500, 1300) + "key Ctrl-Z\n" + WriteCommand("undone.plt") + ExitCommand() +
+                                   "key n\n");
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(ReadFileBytes(r.dir + "/both.plt"),
+            VgaHeader + Crlf("LT;PU;PA400,100;PD;PA800,300;\nLT;PU;PA600,600;PD;PA900,700;\n"
+                             "LT;PU;PA900,700;PD;PA1200,900;\nPU;PA500,500;LBx\x03;\n"));
+  EXPECT_EQ(ReadFileBytes(r.dir + "/undone.plt"), VgaHeader + Crlf("LT;PU;PA400,100;PD;PA800,300;\n"));
+}
+
+// The drawing named at start goes through the same reading.
+TEST(GeneralReader, DrawingNamedAtStartIsConverted) {
+  std::string dir = MakeTempDir();
+  WriteFileBytes(dir + "/plot.plt", "in;pu600,600;pd900,700;");
+  WriteFileBytes(dir + "/s.zs", "shot read.png\n" + SaveAndExit());
+  std::string log;
+  EXPECT_EQ(RunTool({ZERIK_BINARY, "--script", "s.zs", "plot.plt"}, dir, &log, Headless), 0) << log;
+  Image read;
+  ASSERT_TRUE(ReadPng(dir + "/read.png", &read));
+  EXPECT_TRUE(StatusShows(read, OtherProgram(1, 0, "1:1")));
+  EXPECT_EQ(ReadFileBytes(dir + "/out.plt"), VgaHeader + "LT;PU;PA600,600;PD;PA900,700;\r\n");
+  RemoveTree(dir);
+}
+
+// More vectors than the table holds: the table's own message stays, the rest is kept.
+TEST(GeneralReader, FullTableSaysSo) {
+  std::string file = "IN;PU400,400;PD";
+  for (int i = 0; i < 9000; ++i) file += i % 2 ? "400,400," : "500,500,";
+  file += "400,400;";
+  RunResult r = RunWithDrawing(file, Start + ReadDrawing() + "shot read.png\n" + SaveAndExit());
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_TRUE(StatusHas(ShotOf(r, "read.png"), CP866("Таблица отрезков заполнена.")));
+  EXPECT_EQ(ParseDrawing(ReadFileBytes(r.dir + "/out.plt")).segments.size(), 8000u);
+}
+
+// --export converts another program's plot and names the scale on standard error.
+TEST(GeneralReader, ExportConvertsAndNamesTheScale) {
+  std::string dir = MakeTempDir();
+  WriteFileBytes(dir + "/plot.plt", "IN;SC0,100,0,100;PU0,0;PD100,100;PU50,50;LBmid\x03");
+  std::string log;
+  EXPECT_EQ(RunTool({ZERIK_BINARY, "--export", "plot.plt", "plot.svg"}, dir, &log, Headless), 0) << log;
+  EXPECT_EQ(log, "zerik: plot.plt: a drawing of another program: 1 segment and 1 text at scale 1:6,1\n");
+  std::string svg = ReadFileBytes(dir + "/plot.svg");
+  EXPECT_NE(svg.find("<line"), std::string::npos);
+  EXPECT_NE(svg.find(">mid<"), std::string::npos);
+
+  WriteFileBytes(dir + "/junk.plt", "hello world\n");
+  EXPECT_NE(RunTool({ZERIK_BINARY, "--export", "junk.plt", "junk.svg"}, dir, &log, Headless), 0);
+  EXPECT_NE(log.find("no segment and no text to export"), std::string::npos) << log;
+  EXPECT_FALSE(FileExists(dir + "/junk.svg"));
+  RemoveTree(dir);
+}
+
+}  // namespace
