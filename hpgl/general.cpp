@@ -361,6 +361,26 @@ static void Circle(double r, double chord) {
   PenTo(cxp, cyp, 0);
 }
 
+// EA, ER, RA, RR: the rectangle from the pen to the opposite corner (plotter units), its outline
+// drawn whatever the pen's state; the pen stays where it was.
+static void Rectangle(double px, double py) {
+  double x0 = PenX, y0 = PenY;
+  PenTo(px, y0, 1);
+  PenTo(px, py, 1);
+  PenTo(x0, py, 1);
+  PenTo(x0, y0, 1);
+}
+
+// EW, WG: the wedge around the pen, radius, start angle and sweep in degrees: its outline.
+static void Wedge(double r, double start, double sweep, double chord) {
+  double cxp = PenX, cyp = PenY;
+  double cx = ToUserX(PenX), cy = ToUserY(PenY);
+  const double rad = M_PI / 180;
+  PenTo(ToPlotterX(cx + r * cos(start * rad)), ToPlotterY(cy + r * sin(start * rad)), 1);
+  ArcChords(cx, cy, r, start, sweep, chord, 1);
+  PenTo(cxp, cyp, 1);
+}
+
 // ---- Labels ----
 
 static void KeepLabel(double px, double py, const char* text, int length) {
@@ -467,6 +487,21 @@ static int Execute(int mnemonic) {
         }
         Arc(cx, cy, p[2], n >= 4 ? p[3] : DefaultChordAngle);
       }
+      return 1;
+    case Code('E', 'A'):
+    case Code('R', 'A'):
+      if ((n = ReadParams(p, 2)) < 0) return 0;
+      if (n == 2) Rectangle(ToPlotterX(p[0]), ToPlotterY(p[1]));
+      return 1;
+    case Code('E', 'R'):
+    case Code('R', 'R'):
+      if ((n = ReadParams(p, 2)) < 0) return 0;
+      if (n == 2) Rectangle(PenX + (ScaleOn ? AX * p[0] : p[0]), PenY + (ScaleOn ? AY * p[1] : p[1]));
+      return 1;
+    case Code('E', 'W'):
+    case Code('W', 'G'):
+      if ((n = ReadParams(p, 4)) < 0) return 0;
+      if (n >= 3 && p[0] != 0) Wedge(p[0], p[1], p[2], n >= 4 ? p[3] : DefaultChordAngle);
       return 1;
     case Code('I', 'N'):
     case Code('B', 'P'):

@@ -65,6 +65,15 @@ std::vector<FormCase> FormCases() {
       {"LeadingEtxAndSubstitute", "\x03\x1AIN;PU600,600;PD900,700;", seg},
       {"OneLineFile", "IN;SP1;PU600,600;PD900,700,1200,900;PU500,500;LBone line\x03;SP0;",
        seg + "LT;PU;PA900,700;PD;PA1200,900;\nPU;PA500,500;LBone line\x03;\n"},
+      {"EdgeRectangleLeavesThePen", "IN;PU600,600;EA900,700;PD1000,800;",
+       "LT;PU;PA600,600;PD;PA900,600;\nLT;PU;PA900,600;PD;PA900,700;\nLT;PU;PA600,700;PD;PA900,700;\n"
+       "LT;PU;PA600,600;PD;PA600,700;\nLT;PU;PA600,600;PD;PA1000,800;\n"},
+      {"RelativeFilledRectangleIsItsOutline", "IN;PU600,600;RR300,100;",
+       "LT;PU;PA600,600;PD;PA900,600;\nLT;PU;PA900,600;PD;PA900,700;\nLT;PU;PA600,700;PD;PA900,700;\n"
+       "LT;PU;PA600,600;PD;PA600,700;\n"},
+      {"Wedge", "IN;PU1000,800;EW100,0,90,45;",
+       "LT;PU;PA1000,800;PD;PA1100,800;\nLT;PU;PA1071,871;PD;PA1100,800;\nLT;PU;PA1000,900;PD;PA1071,871;\n"
+       "LT;PU;PA1000,800;PD;PA1000,900;\n"},
       {"ScaledToTheDrawingsOwnUnits", "IN;SC356,1987,50,1492;SR1.2,3.0;\npu600,600;pd900,700;", seg},
   };
 }
