@@ -2,7 +2,10 @@
 // fitted into the drawing area, said on the status line and left changed; own files stay as they were.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <cstdio>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -297,6 +300,147 @@ TEST(GeneralReader, ExportConvertsAndNamesTheScale) {
   EXPECT_NE(RunTool({ZERIK_BINARY, "--export", "junk.plt", "junk.svg"}, dir, &log, Headless), 0);
   EXPECT_NE(log.find("no segment and no text to export"), std::string::npos) << log;
   EXPECT_FALSE(FileExists(dir + "/junk.svg"));
+  RemoveTree(dir);
+}
+
+}  // namespace
+
+// ---- Files written by real programs, against what hp2xx draws from them ----
+
+namespace {
+
+struct Vector {
+  double x1, y1, x2, y2;
+};
+
+// hp2xx's -m hpgl output: PU and PD each with one point.
+std::vector<Vector> Hp2xxVectors(const std::string& hpgl) {
+  std::vector<Vector> out;
+  double px = 0, py = 0;
+  bool any = false;
+  for (size_t at = 0; (at = hpgl.find('P', at)) != std::string::npos; ++at) {
+    char kind = at + 1 < hpgl.size() ? hpgl[at + 1] : 0;
+    if (kind != 'U' && kind != 'D') continue;
+    double x, y;
+    if (sscanf(hpgl.c_str() + at + 2, "%lf,%lf", &x, &y) != 2) continue;
+    if (kind == 'D' && any && (x != px || y != py)) out.push_back({px, py, x, y});
+    px = x, py = y, any = true;
+  }
+  return out;
+}
+
+// Both axes to 0..1 over the picture's box: the programs agree on where each vector lies in
+// the picture, whatever each makes of the page's proportions.
+std::vector<Vector> FittedToBox(const std::vector<Vector>& v) {
+  double x0 = 1e300, y0 = 1e300, x1 = -1e300, y1 = -1e300;
+  for (const Vector& s : v) {
+    x0 = std::min({x0, s.x1, s.x2});
+    x1 = std::max({x1, s.x1, s.x2});
+    y0 = std::min({y0, s.y1, s.y2});
+    y1 = std::max({y1, s.y1, s.y2});
+  }
+  std::vector<Vector> out;
+  for (const Vector& s : v)
+    out.push_back({(s.x1 - x0) / (x1 - x0), (s.y1 - y0) / (y1 - y0), (s.x2 - x0) / (x1 - x0), (s.y2 - y0) / (y1 - y0)});
+  return out;
+}
+
+bool SameVector(const Vector& a, const Vector& b, double t) {
+  auto near = [t](double p, double q, double r, double s) { return std::fabs(p - r) < t && std::fabs(q - s) < t; };
+  return (near(a.x1, a.y1, b.x1, b.y1) && near(a.x2, a.y2, b.x2, b.y2)) ||
+         (near(a.x1, a.y1, b.x2, b.y2) && near(a.x2, a.y2, b.x1, b.y1));
+}
+
+// Vectors of a that no vector of b matches; those shorter than the tolerance (dots) are not looked at.
+int Unmatched(const std::vector<Vector>& a, const std::vector<Vector>& b, double t) {
+  int missing = 0;
+  for (const Vector& s : a) {
+    if (std::hypot(s.x2 - s.x1, s.y2 - s.y1) < t) continue;
+    bool found = false;
+    for (const Vector& o : b)
+      if (SameVector(s, o, t)) {
+        found = true;
+        break;
+      }
+    if (!found) ++missing;
+  }
+  return missing;
+}
+
+// The file a program writes in dir, or "" (the test is then skipped) when it is not installed.
+std::string Made(const std::string& dir, const std::vector<std::string>& args, const std::string& name) {
+  if (FindOnPath(args[0]).empty()) return "";
+  std::string log;
+  EXPECT_EQ(RunTool(args, dir, &log), 0) << log;
+  return ReadFileBytes(dir + "/" + name);
+}
+
+// Чтение of the file, then its segments and texts as saved; the geometry against hp2xx's.
+void ExpectSameGeometryAsHp2xx(const std::string& dir, const std::string& file, size_t leastVectors) {
+  ASSERT_FALSE(FindOnPath("hp2xx").empty()) << "hp2xx is part of the test set-up";
+  WriteFileBytes(dir + "/in.plt", file);
+  std::string log;
+  ASSERT_EQ(RunTool({"hp2xx", "-q", "-m", "hpgl", "-f", "ref.hpgl", "in.plt"}, dir, &log), 0) << log;
+  std::vector<Vector> theirs = FittedToBox(Hp2xxVectors(ReadFileBytes(dir + "/ref.hpgl")));
+  std::string saved = ReadAndSave(file);
+  std::vector<Vector> ours;
+  for (const SavedSegment& s : ParseDrawing(saved).segments) ours.push_back({1.0 * s.x1, 1.0 * s.y1, 1.0 * s.x2, 1.0 * s.y2});
+  ASSERT_GE(ours.size(), leastVectors);
+  ours = FittedToBox(ours);
+  // Half a percent of the box: drawing units are whole numbers.
+  EXPECT_EQ(Unmatched(ours, theirs, 0.005), 0);
+  EXPECT_EQ(Unmatched(theirs, ours, 0.005), 0);
+}
+
+TEST(OtherPrograms, GnuplotHpglTerminalMatchesHp2xx) {
+  std::string dir = MakeTempDir();
+  std::string file = Made(dir, {"gnuplot", "-e",
+                                "set terminal hpgl; set output 'g.plt'; unset xtics; unset ytics; unset key; "
+                                "set samples 60; plot [0:6.28] sin(x), cos(x)/2"},
+                          "g.plt");
+  if (file.empty()) GTEST_SKIP() << "gnuplot is not installed";
+  ExpectSameGeometryAsHp2xx(dir, file, 100);
+  RemoveTree(dir);
+}
+
+TEST(OtherPrograms, GnuplotLabelsBecomeTexts) {
+  std::string dir = MakeTempDir();
+  std::string file = Made(dir, {"gnuplot", "-e",
+                                "set terminal hpgl; set output 'g.plt'; set title 'Waves'; "
+                                "set label 'peak' at 1.57,1; plot [0:6.28] sin(x) title 'sine'"},
+                          "g.plt");
+  if (file.empty()) GTEST_SKIP() << "gnuplot is not installed";
+  RunResult r;
+  SavedDrawing d = ParseDrawing(ReadAndSave(file, &r));
+  std::set<std::string> texts;
+  for (const SavedText& t : d.texts) texts.insert(t.text);
+  EXPECT_TRUE(texts.count("Waves"));
+  EXPECT_TRUE(texts.count("peak"));
+  EXPECT_TRUE(texts.count("sine"));
+  EXPECT_TRUE(texts.count("-1"));  // a tick label
+  // The peak's label stands above the curve's highest point, left of the picture's middle.
+  int peakX = -1, peakY = -1;
+  for (const SavedText& t : d.texts)
+    if (t.text == "peak") peakX = t.x, peakY = t.y;
+  EXPECT_GT(peakX, 356);
+  EXPECT_LT(peakX, 1171);
+  EXPECT_GT(peakY, 771);
+  RemoveTree(dir);
+}
+
+TEST(OtherPrograms, PlotutilsGraphMatchesHp2xx) {
+  std::string dir = MakeTempDir();
+  WriteFileBytes(dir + "/data", "0 0\n1 1\n2 0.5\n3 2\n4 1.5\n");
+  if (FindOnPath("graph").empty()) GTEST_SKIP() << "plotutils is not installed";
+  std::string log;
+  SpawnOptions how;
+  how.dir = dir;
+  how.out = dir + "/p.plt";
+  how.err = dir + "/graph.log";
+  pid_t pid = SpawnProgram({"graph", "-T", "hpgl", "-L", "Data", "data"}, how);
+  ASSERT_GT(pid, 0);
+  ASSERT_EQ(ExitCodeOf(WaitForExit(pid, 60)), 0) << ReadFileBytes(how.err);
+  ExpectSameGeometryAsHp2xx(dir, ReadFileBytes(dir + "/p.plt"), 300);
   RemoveTree(dir);
 }
 
