@@ -439,6 +439,84 @@ static void ReadTerminator() {
   while (NextParam(&mode) == 1) {}
 }
 
+// ---- Encoded polylines ----
+
+static const int MostEncodedDigits = 8;  // 48 bits at base 64: more is not a coordinate
+
+// One number of PE, its first byte c taken: base 64 in eight-bit mode (digits 63..126 go on,
+// 191..254 end it), base 32 in seven-bit mode (63..94 go on, 95..126 end it), the least
+// significant digit first, the sign in the lowest bit. 0 when the data ends or the number is too long.
+static int EncodedNumber(int c, int sevenBit, double* value) {
+  double acc = 0, place = 1;
+  for (int digits = 0;; c = NextByte()) {
+    if (c == EOF || c == ';') {
+      GiveBack(c);
+      return 0;
+    }
+    int digit = -1, last = 0;
+    if (sevenBit) {
+      if (c >= 63 && c <= 94) digit = c - 63;
+      else if (c >= 95 && c <= 126) digit = c - 95, last = 1;
+    } else {
+      if (c >= 63 && c <= 126) digit = c - 63;
+      else if (c >= 191 && c <= 254) digit = c - 191, last = 1;
+    }
+    // Bytes outside the digits (line ends) are passed over.
+    if (digit < 0) continue;
+    if (++digits > MostEncodedDigits) return 0;
+    acc += digit * place;
+    place *= sevenBit ? 32 : 64;
+    if (last) break;
+  }
+  double half = floor(acc / 2);
+  *value = acc - 2 * half == 1 ? -half : half;
+  return 1;
+}
+
+// PE: flags and coordinate pairs up to the ';'. Pairs are relative unless '=' comes first and
+// drawn unless '<' does; '>' sets the fractional bits, '7' seven-bit mode, ':' a pen. 0 when
+// the data ends inside it or a number cannot be read.
+static int ReadEncodedPolyline() {
+  int sevenBit = 0, up = 0, absolute = 0;
+  double fraction = 1;  // 2 to the power of the fractional bits
+  for (;;) {
+    int c = NextByte();
+    if (c == EOF) return 0;
+    if (c == ';') return 1;
+    double v;
+    if (c == ':' || c == '>') {
+      int flag = c;
+      if (!EncodedNumber(NextByte(), sevenBit, &v)) return 0;
+      if (flag == '>') {
+        if (v < 0 || v > 26) return 0;
+        fraction = ldexp(1.0, static_cast<int>(v));
+      }
+    } else if (c == '<') {
+      up = 1;
+    } else if (c == '=') {
+      absolute = 1;
+    } else if (c == '7') {
+      sevenBit = 1;
+    } else if (c >= 63 && (c <= 126 || (c >= 191 && c <= 254))) {
+      double x, y;
+      if (!EncodedNumber(c, sevenBit, &x) || !EncodedNumber(NextByte(), sevenBit, &y)) return 0;
+      x /= fraction;
+      y /= fraction;
+      double px, py;
+      if (absolute) {
+        px = ToPlotterX(x);
+        py = ToPlotterY(y);
+      } else {
+        px = PenX + (ScaleOn ? AX * x : x);
+        py = PenY + (ScaleOn ? AY * y : y);
+      }
+      PenTo(px, py, !up);
+      ReturnX = PenX;
+      up = absolute = 0;
+    }
+  }
+}
+
 // ---- Instructions ----
 
 static constexpr int Code(char a, char b) { return (a << 8) | b; }
@@ -562,12 +640,7 @@ static int Execute(int mnemonic) {
       SkipParams();
       return 1;
     }
-    case Code('P', 'E'): {
-      // Encoded polylines are not read yet: the instruction is passed over up to its ';'.
-      int c;
-      do c = NextByte(); while (c != EOF && c != ';');
-      return 1;
-    }
+    case Code('P', 'E'): return ReadEncodedPolyline();
     case Code('B', 'L'):
     case Code('W', 'D'): {
       // Texts that are not drawn: a buffered label, a message for the front panel.

@@ -68,6 +68,10 @@ std::vector<FormCase> FormCases() {
       {"LeadingEtxAndSubstitute", "\x03\x1AIN;PU600,600;PD900,700;", seg},
       {"OneLineFile", "IN;SP1;PU600,600;PD900,700,1200,900;PU500,500;LBone line\x03;SP0;",
        seg + "LT;PU;PA900,700;PD;PA1200,900;\nPU;PA500,500;LBone line\x03;\n"},
+      // 600 is 1200 at base 64, digits 48 and 18 ("o", then 191 + 18 ending the number).
+      {"EncodedPolyline", "IN;PE<=o\xD1o\xD1W\xC8G\xC2\n\xBFO\xC5;", seg + "LT;PU;PA900,700;PD;PA900,900;\n"},
+      {"EncodedPolylineSevenBit", "IN;PE7<=OD`OD`WqGe;", seg},
+      {"EncodedPolylineFractionalBits", "IN;PE>\xC1<=_\xE4_\xE4o\xD1O\xC5;", seg},
       {"EdgeRectangleLeavesThePen", "IN;PU600,600;EA900,700;PD1000,800;",
        "LT;PU;PA600,600;PD;PA900,600;\nLT;PU;PA900,600;PD;PA900,700;\nLT;PU;PA600,700;PD;PA900,700;\n"
        "LT;PU;PA600,600;PD;PA600,700;\nLT;PU;PA600,600;PD;PA1000,800;\n"},
@@ -399,6 +403,19 @@ TEST(OtherPrograms, GnuplotHpglTerminalMatchesHp2xx) {
                                 "set samples 60; plot [0:6.28] sin(x), cos(x)/2"},
                           "g.plt");
   if (file.empty()) GTEST_SKIP() << "gnuplot is not installed";
+  ExpectSameGeometryAsHp2xx(dir, file, 100);
+  RemoveTree(dir);
+}
+
+// The pcl5 terminal: HP-GL/2 in a PCL wrapper, its lines as encoded polylines.
+TEST(OtherPrograms, GnuplotPcl5TerminalMatchesHp2xx) {
+  std::string dir = MakeTempDir();
+  std::string file = Made(dir, {"gnuplot", "-e",
+                                "set terminal pcl5; set output 'g.plt'; unset xtics; unset ytics; unset key; "
+                                "set samples 60; plot [0:6.28] sin(x), cos(x)/2"},
+                          "g.plt");
+  if (file.empty()) GTEST_SKIP() << "gnuplot is not installed";
+  ASSERT_NE(file.find("PE"), std::string::npos);
   ExpectSameGeometryAsHp2xx(dir, file, 100);
   RemoveTree(dir);
 }
