@@ -153,6 +153,17 @@ static int ScaleType = 0;              // 0 anisotropic, 1 isotropic, 2 point fa
 static double ScaleParams[6];          // SC's xmin, xmax (or factor), ymin, ymax (or factor), left, bottom
 static double AX = 1, BX = 0, AY = 1, BY = 0;  // plotter = A * user + B while scaling is on
 static int Terminator = 3;                     // the label terminator DT set
+static int Rotation = 0;                       // RO: 0, 90, 180 or 270 degrees
+
+// A point of the plotter's coordinate system as it stands on the paper, RO turning it.
+static void OnPaper(double px, double py, double* x, double* y) {
+  switch (Rotation) {
+    case 90: *x = -py, *y = px; break;
+    case 180: *x = -px, *y = -py; break;
+    case 270: *x = py, *y = -px; break;
+    default: *x = px, *y = py;
+  }
+}
 
 static void ComputeScaling() {
   if (!ScaleOn) return;
@@ -199,6 +210,7 @@ static void ResetDefaults() {
 static void ResetAll() {
   ResetDefaults();
   PenDown = 0;
+  Rotation = 0;
   P1X = DefaultP1X;
   P1Y = DefaultP1Y;
   P2X = DefaultP2X;
@@ -210,10 +222,15 @@ static void PenTo(double px, double py, int draw) {
   if (draw && (px != PenX || py != PenY)) {
     // Zero-length vectors (plotter dots) are dropped, as the segment table drops them.
     double ux1 = ToUserX(PenX), uy1 = ToUserY(PenY), ux2 = ToUserX(px), uy2 = ToUserY(py);
-    NotePoint(ux1, uy1, PenX, PenY);
-    NotePoint(ux2, uy2, px, py);
+    double x1, y1, x2, y2;
+    // A turned picture is never the file's own units one to one.
+    if (Rotation) AllInside = 0;
+    OnPaper(PenX, PenY, &x1, &y1);
+    OnPaper(px, py, &x2, &y2);
+    NotePoint(ux1, uy1, x1, y1);
+    NotePoint(ux2, uy2, x2, y2);
     if (KeptVectors < MaxSegments)
-      Vectors[KeptVectors++] = GeneralVector{{ux1, uy1, ux2, uy2}, {PenX, PenY, px, py}};
+      Vectors[KeptVectors++] = GeneralVector{{ux1, uy1, ux2, uy2}, {x1, y1, x2, y2}};
     ++TotalVectors;
   }
   PenX = px;
@@ -349,6 +366,29 @@ static void Arc(double cx, double cy, double sweep, double chord) {
   ArcChords(cx, cy, r, a0, sweep, chord, PenDown);
 }
 
+// AT and RT: the arc from the pen through an intermediate point to the end (user units); three
+// points on one line make a line.
+static void ArcThrough(double ix, double iy, double ex, double ey, double chord) {
+  double sx = ToUserX(PenX), sy = ToUserY(PenY);
+  double d = 2 * (sx * (iy - ey) + ix * (ey - sy) + ex * (sy - iy));
+  double scale = fmax(fmax(fabs(ex - sx), fabs(ey - sy)), fmax(fabs(ix - sx), fabs(iy - sy)));
+  if (fabs(d) <= 1e-12 * scale * scale) {
+    PenTo(ToPlotterX(ex), ToPlotterY(ey), PenDown);
+    return;
+  }
+  double s2 = sx * sx + sy * sy, i2 = ix * ix + iy * iy, e2 = ex * ex + ey * ey;
+  double cx = (s2 * (iy - ey) + i2 * (ey - sy) + e2 * (sy - iy)) / d;
+  double cy = (s2 * (ex - ix) + i2 * (sx - ex) + e2 * (ix - sx)) / d;
+  const double deg = 180 / M_PI;
+  double a0 = atan2(sy - cy, sx - cx) * deg;
+  double ai = fmod(atan2(iy - cy, ix - cx) * deg - a0 + 720, 360);
+  double ae = fmod(atan2(ey - cy, ex - cx) * deg - a0 + 720, 360);
+  // Counterclockwise when the intermediate point comes before the end going that way.
+  double sweep = ai <= ae ? ae : ae - 360;
+  ArcChords(cx, cy, hypot(sx - cx, sy - cy), a0, sweep, chord, PenDown);
+  PenTo(ToPlotterX(ex), ToPlotterY(ey), 0);
+}
+
 // CI: a circle around the pen, drawn whatever the pen's state; the pen comes back to the centre.
 static void Circle(double r, double chord) {
   double cxp = PenX, cyp = PenY;
@@ -385,14 +425,16 @@ static void Wedge(double r, double start, double sweep, double chord) {
 
 static void KeepLabel(double px, double py, const char* text, int length) {
   if (length == 0) return;
-  double ux = ToUserX(px), uy = ToUserY(py);
-  NotePoint(ux, uy, px, py);
+  double ux = ToUserX(px), uy = ToUserY(py), x, y;
+  if (Rotation) AllInside = 0;
+  OnPaper(px, py, &x, &y);
+  NotePoint(ux, uy, x, y);
   if (KeptLabels < MaxStrings) {
     GeneralLabel& l = Labels[KeptLabels++];
     l.u[0] = ux;
     l.u[1] = uy;
-    l.p[0] = px;
-    l.p[1] = py;
+    l.p[0] = x;
+    l.p[1] = y;
     memcpy(l.text, text, static_cast<size_t>(length));
     l.text[length] = 0;
   }
@@ -565,6 +607,19 @@ static int Execute(int mnemonic) {
         }
         Arc(cx, cy, p[2], n >= 4 ? p[3] : DefaultChordAngle);
       }
+      return 1;
+    case Code('A', 'T'):
+    case Code('R', 'T'):
+      if ((n = ReadParams(p, 5)) < 0) return 0;
+      if (n >= 4) {
+        double ox = mnemonic == Code('R', 'T') ? ToUserX(PenX) : 0;
+        double oy = mnemonic == Code('R', 'T') ? ToUserY(PenY) : 0;
+        ArcThrough(p[0] + ox, p[1] + oy, p[2] + ox, p[3] + oy, n >= 5 ? p[4] : DefaultChordAngle);
+      }
+      return 1;
+    case Code('R', 'O'):
+      if ((n = ReadParams(p, 1)) < 0) return 0;
+      Rotation = n == 0 ? 0 : ((static_cast<int>(p[0]) % 360 + 360) % 360) / 90 * 90;
       return 1;
     case Code('E', 'A'):
     case Code('R', 'A'):

@@ -72,6 +72,16 @@ std::vector<FormCase> FormCases() {
       {"EncodedPolyline", "IN;PE<=o\xD1o\xD1W\xC8G\xC2\n\xBFO\xC5;", seg + "LT;PU;PA900,700;PD;PA900,900;\n"},
       {"EncodedPolylineSevenBit", "IN;PE7<=OD`OD`WqGe;", seg},
       {"EncodedPolylineFractionalBits", "IN;PE>\xC1<=_\xE4_\xE4o\xD1O\xC5;", seg},
+      {"ArcThroughAPointCounterclockwise", "IN;PU1100,800;PD;AT1000,900,900,800,45;",
+       "LT;PU;PA1071,871;PD;PA1100,800;\nLT;PU;PA1000,900;PD;PA1071,871;\nLT;PU;PA929,871;PD;PA1000,900;\n"
+       "LT;PU;PA900,800;PD;PA929,871;\n"},
+      {"ArcThroughAPointClockwise", "IN;PU1100,800;PD;AT1000,700,900,800,45;",
+       "LT;PU;PA1071,729;PD;PA1100,800;\nLT;PU;PA1000,700;PD;PA1071,729;\nLT;PU;PA929,729;PD;PA1000,700;\n"
+       "LT;PU;PA900,800;PD;PA929,729;\n"},
+      {"RelativeArcThroughAPoint", "IN;PU1100,800;PD;RT-100,100,-200,0,45;",
+       "LT;PU;PA1071,871;PD;PA1100,800;\nLT;PU;PA1000,900;PD;PA1071,871;\nLT;PU;PA929,871;PD;PA1000,900;\n"
+       "LT;PU;PA900,800;PD;PA929,871;\n"},
+      {"ArcThroughPointsOnALineIsALine", "IN;PU600,600;PD;AT750,650,900,700;", seg},
       {"EdgeRectangleLeavesThePen", "IN;PU600,600;EA900,700;PD1000,800;",
        "LT;PU;PA600,600;PD;PA900,600;\nLT;PU;PA900,600;PD;PA900,700;\nLT;PU;PA600,700;PD;PA900,700;\n"
        "LT;PU;PA600,600;PD;PA600,700;\nLT;PU;PA600,600;PD;PA1000,800;\n"},
@@ -106,6 +116,9 @@ std::vector<FormCase> FitCases() {
       {"IsotropicScale", "IN;IP0,0,2000,1000;SC0,10,0,20,1;PU0,0;PD10,20;", "LT;PU;PA811,50;PD;PA1532,1492;\n"},
       {"ScalingTurnedOff", "IN;SC0,1,0,1;SC;PU0,0;PD1000,0,1000,2000;",
        "LT;PU;PA811,50;PD;PA1532,50;\nLT;PU;PA1532,50;PD;PA1532,1492;\n"},
+      // Turned a quarter counterclockwise: the tall picture lies on its side.
+      {"Rotated", "IN;RO 90;PU0,0;PD1000,0,1000,2000;",
+       "LT;PU;PA1987,363;PD;PA1987,1179;\nLT;PU;PA356,1179;PD;PA1987,1179;\n"},
       // A label's anchor belongs to the picture it is fitted with.
       {"LabelAnchorIsFitted", "IN;PU0,0;PD1000,0;PU1000,2000;LBtop\x03",
        "LT;PU;PA811,50;PD;PA1532,50;\nPU;PA1532,1492;LBtop\x03;\n"},
