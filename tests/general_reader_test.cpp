@@ -392,9 +392,29 @@ std::string Made(const std::string& dir, const std::vector<std::string>& args, c
   return ReadFileBytes(dir + "/" + name);
 }
 
-// Чтение of the file, then its segments and texts as saved; the geometry against hp2xx's.
-void ExpectSameGeometryAsHp2xx(const std::string& dir, const std::string& file, size_t leastVectors) {
+// The file without its labels (ended by 03h): hp2xx draws them in its stroke font, which
+// widens its picture's box, where the program keeps texts.
+std::string WithoutLabels(const std::string& file) {
+  std::string out;
+  for (size_t at = 0; at < file.size();) {
+    size_t lb = file.find("LB", at);
+    size_t end = lb == std::string::npos ? std::string::npos : file.find('\x03', lb);
+    if (end == std::string::npos) {
+      out += file.substr(at);
+      break;
+    }
+    out += file.substr(at, lb - at);
+    at = end + 1;
+  }
+  return out;
+}
+
+// Чтение of the file (its labels left out), then its segments as saved, against hp2xx's vectors
+// of the same file; theirExtras of hp2xx's vectors may have no counterpart.
+void ExpectSameGeometryAsHp2xx(const std::string& dir, const std::string& withLabels, size_t leastVectors,
+                               int theirExtras = 0) {
   ASSERT_FALSE(FindOnPath("hp2xx").empty()) << "hp2xx is part of the test set-up";
+  std::string file = WithoutLabels(withLabels);
   WriteFileBytes(dir + "/in.plt", file);
   std::string log;
   ASSERT_EQ(RunTool({"hp2xx", "-q", "-m", "hpgl", "-f", "ref.hpgl", "in.plt"}, dir, &log), 0) << log;
@@ -406,7 +426,14 @@ void ExpectSameGeometryAsHp2xx(const std::string& dir, const std::string& file, 
   ours = FittedToBox(ours);
   // Half a percent of the box: drawing units are whole numbers.
   EXPECT_EQ(Unmatched(ours, theirs, 0.005), 0);
-  EXPECT_EQ(Unmatched(theirs, ours, 0.005), 0);
+  EXPECT_LE(Unmatched(theirs, ours, 0.005), theirExtras);
+}
+
+// The texts of a file as the program saves it after Чтение.
+std::set<std::string> TextsRead(const std::string& file) {
+  std::set<std::string> texts;
+  for (const SavedText& t : ParseDrawing(ReadAndSave(file)).texts) texts.insert(t.text);
+  return texts;
 }
 
 TEST(OtherPrograms, GnuplotHpglTerminalMatchesHp2xx) {
@@ -455,6 +482,37 @@ TEST(OtherPrograms, GnuplotLabelsBecomeTexts) {
   EXPECT_GT(peakX, 356);
   EXPECT_LT(peakX, 1171);
   EXPECT_GT(peakY, 771);
+  RemoveTree(dir);
+}
+
+// xfig's format: a polyline, a box, a circle, a text; fig2dev's HP-GL draws them in polygon mode.
+TEST(OtherPrograms, Fig2devIbmglMatchesHp2xx) {
+  std::string dir = MakeTempDir();
+  WriteFileBytes(dir + "/f.fig",
+                 "#FIG 3.2\nLandscape\nCenter\nMetric\nA4\n100.00\nSingle\n-2\n1200 2\n"
+                 "2 1 0 1 0 7 50 -1 -1 0.000 0 0 -1 0 0 3\n\t 1200 1200 4800 1200 4800 3600\n"
+                 "2 2 0 1 0 7 50 -1 -1 0.000 0 0 -1 0 0 5\n\t 1800 1800 3600 1800 3600 3000 1800 3000 1800 1800\n"
+                 "1 3 0 1 0 7 50 -1 -1 0.000 1 0.0000 6000 2400 900 900 6000 2400 6900 2400\n"
+                 "4 0 0 50 -1 0 12 0.0000 4 135 450 1800 4200 Label\\001\n");
+  std::string file = Made(dir, {"fig2dev", "-L", "ibmgl", "f.fig", "f.plt"}, "f.plt");
+  if (file.empty()) GTEST_SKIP() << "fig2dev is not installed";
+  // hp2xx adds one short stroke of its own where the circle's polygon starts.
+  ExpectSameGeometryAsHp2xx(dir, file, 70, 1);
+  EXPECT_TRUE(TextsRead(file).count("Label"));
+  RemoveTree(dir);
+}
+
+// PostScript through pstoedit's HP-GL driver: a triangle, a circle, a text.
+TEST(OtherPrograms, PstoeditHpglMatchesHp2xx) {
+  std::string dir = MakeTempDir();
+  WriteFileBytes(dir + "/s.ps",
+                 "%!PS\nnewpath 100 100 moveto 400 100 lineto 400 300 lineto closepath stroke\n"
+                 "newpath 250 500 80 0 360 arc stroke\n"
+                 "/Helvetica findfont 20 scalefont setfont 100 600 moveto (Hello) show\nshowpage\n");
+  std::string file = Made(dir, {"pstoedit", "-f", "hpgl", "s.ps", "s.plt"}, "s.plt");
+  if (file.empty()) GTEST_SKIP() << "pstoedit is not installed";
+  ExpectSameGeometryAsHp2xx(dir, file, 30);
+  EXPECT_TRUE(TextsRead(file).count("Hello"));
   RemoveTree(dir);
 }
 
