@@ -619,7 +619,13 @@ static int Execute(int mnemonic) {
       return 1;
     case Code('R', 'O'):
       if ((n = ReadParams(p, 1)) < 0) return 0;
-      Rotation = n == 0 ? 0 : ((static_cast<int>(p[0]) % 360 + 360) % 360) / 90 * 90;
+      if (n == 0) {
+        Rotation = 0;
+      } else {
+        double turn = fmod(p[0], 360);
+        if (turn < 0) turn += 360;
+        Rotation = static_cast<int>(turn / 90) * 90;
+      }
       return 1;
     case Code('E', 'A'):
     case Code('R', 'A'):
@@ -665,8 +671,7 @@ static int Execute(int mnemonic) {
         return 1;
       }
       for (int i = 0; i < 4; ++i) ScaleParams[i] = p[i];
-      ScaleType = n >= 5 ? static_cast<int>(p[4]) : 0;
-      if (ScaleType < 0 || ScaleType > 2) ScaleType = 0;
+      ScaleType = n >= 5 && (p[4] == 1 || p[4] == 2) ? static_cast<int>(p[4]) : 0;
       ScaleParams[4] = n >= 7 ? p[5] : 50;
       ScaleParams[5] = n >= 7 ? p[6] : 50;
       ScaleOn = 1;
@@ -731,10 +736,10 @@ static void DescribeScale(double s) {
 }
 
 static int16_t Clamp16(double v, int16_t low, int16_t high) {
-  long r = lround(v);
-  if (r < low) r = low;
-  if (r > high) r = high;
-  return static_cast<int16_t>(r);
+  // Not-a-number goes to the low end too.
+  if (!(v >= low)) return low;
+  if (v > high) return high;
+  return static_cast<int16_t>(lround(v));
 }
 
 // The collected picture into the tables, fitted and drawn.
