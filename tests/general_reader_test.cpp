@@ -114,6 +114,12 @@ std::vector<FormCase> FitCases() {
       {"ScaleWithoutInputPoints", "IN;SC0,100,0,100;PU0,0;PD100,100;", "LT;PU;PA356,184;PD;PA1987,1358;\n"},
       // Isotropic: one user unit is 50 plotter units both ways, the square centred in P1..P2.
       {"IsotropicScale", "IN;IP0,0,2000,1000;SC0,10,0,20,1;PU0,0;PD10,20;", "LT;PU;PA811,50;PD;PA1532,1492;\n"},
+      // Seven parameters: the isotropic square at the right of P1..P2, beside a line in plotter units.
+      {"IsotropicScaleAtTheRight", "IN;IP0,0,2000,1000;PU0,0;PD2000,0;SC0,10,0,20,1,100,0;PU0,0;PD10,20;",
+       "LT;PU;PA356,363;PD;PA1987,363;\nLT;PU;PA1579,363;PD;PA1987,1179;\n"},
+      // Type 2: P1 is the user origin, 90 and 50 plotter units a user unit.
+      {"PointFactorScale", "IN;IP0,0,2000,1000;PU0,0;PD2000,0;SC0,90,0,50,2;PU0,0;PD10,20;",
+       "LT;PU;PA356,363;PD;PA1987,363;\nLT;PU;PA356,363;PD;PA1090,1179;\n"},
       {"ScalingTurnedOff", "IN;SC0,1,0,1;SC;PU0,0;PD1000,0,1000,2000;",
        "LT;PU;PA811,50;PD;PA1532,50;\nLT;PU;PA1532,50;PD;PA1532,1492;\n"},
       // Turned a quarter counterclockwise: the tall picture lies on its side.
