@@ -1,6 +1,6 @@
 // Arbitrary bytes as another program's HP-GL: read from a raw stream into the tables, fitted and
 // drawn; every record must then lie inside the drawing area, the tables within their limits and
-// each text within its 100 bytes. A file whose first byte is '#' is read into nearly full tables.
+// each text within its 100 bytes, without 03h or 1Ah. A file whose first byte is '#' is read into nearly full tables.
 #include <sys/mman.h>
 #include <unistd.h>
 
@@ -79,6 +79,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const StringEntry& e = StringTable[i];
     if (!Inside(e.x, e.y)) Fail("text outside the area", i);
     if (strlen(e.text) > 100) Fail("text longer than 100 bytes", i);
+    if (strchr(e.text, 3) || strchr(e.text, 0x1A)) Fail("text with a byte that ends a saved label", i);
   }
 
   for (int i = stringsBefore; i < StringCount; ++i) free(StringTable[i].text);

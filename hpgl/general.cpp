@@ -462,8 +462,10 @@ static int ReadLabel() {
       startY = PenY;
       continue;
     }
-    // Bytes past the hundredth are dropped; a zero byte cannot stand in a text.
-    if (c != 0 && length < 100) text[length++] = static_cast<char>(c);
+    // A zero byte cannot stand in a text, 03h and 1Ah would end its label or the file's data
+    // when it is saved; bytes past the hundredth are dropped.
+    if (c == 0 || c == 3 || c == 0x1A) continue;
+    if (length < 100) text[length++] = static_cast<char>(c);
     PenX += CellWidth;
   }
 }

@@ -56,6 +56,9 @@ std::vector<FormCase> FormCases() {
       {"LabelWithDefaultTerminator", "IN;PU500,500;LBabc\x03;", "PU;PA500,500;LBabc\x03;\n"},
       {"TerminatorSetAndReset", "IN;DT*;PU500,500;LBhello*PU600,600;LBworld*DT;PU700,700;LBa*b\x03",
        "PU;PA500,500;LBhello\x03;\nPU;PA600,600;LBworld\x03;\nPU;PA700,700;LBa*b\x03;\n"},
+      // Bytes that would end the saved label or the file's data are left out.
+      {"LabelWithoutTheSavedFilesEndBytes", std::string("IN;DT*;PU500,500;LBa\x03" "b\x1A" "c\0d*", 27),
+       "PU;PA500,500;LBabcd\x03;\n"},
       {"LabelBytesKept", "IN;PU500,500;LB" + std::string(CP866("чертеж")) + "\x03",
        "PU;PA500,500;LB" + std::string(CP866("чертеж")) + "\x03;\n"},
       {"LongLabelKeepsItsFirstHundredBytes", "IN;PU500,500;LB" + std::string(130, 'x') + "\x03",
