@@ -1,6 +1,7 @@
 // Arbitrary bytes as another program's HP-GL: read from a raw stream into the tables, fitted and
 // drawn; every record must then lie inside the drawing area, the tables within their limits and
-// each text within its 100 bytes, without 03h or 1Ah. A file whose first byte is '#' is read into nearly full tables.
+// each text within its 100 bytes, without 03h or 1Ah. A file whose first byte is '#' is read
+// into nearly full tables.
 #include <sys/mman.h>
 #include <unistd.h>
 

@@ -140,9 +140,10 @@ static void NotePoint(double ux, double uy, double px, double py) {
 // ---- Plotter state ----
 
 static const double DefaultP1X = 603, DefaultP1Y = 521, DefaultP2X = 10603, DefaultP2Y = 7721;
-// The label cell of the default character size on A4 paper, in plotter units: 1.5 times
-// 0.187 cm across, 2 times 0.269 cm up.
-static const double CellWidth = 112.2, CellHeight = 215.2;
+// The label cell is 1.5 character widths across and 2 heights up; by default a character is
+// 0.187 x 0.269 cm, as on A4 paper, at 400 plotter units a centimetre.
+static const double DefaultCellWidth = 1.5 * 0.187 * 400, DefaultCellHeight = 2 * 0.269 * 400;
+static double CellWidth = DefaultCellWidth, CellHeight = DefaultCellHeight;  // SI and SR set them
 
 static double PenX, PenY;              // the pen in plotter units
 static double ReturnX;                 // where a carriage return in a label takes the pen
@@ -205,6 +206,8 @@ static void ResetDefaults() {
   Relative = 0;
   ScaleOn = 0;
   Terminator = 3;
+  CellWidth = DefaultCellWidth;
+  CellHeight = DefaultCellHeight;
 }
 
 static void ResetAll() {
@@ -681,6 +684,21 @@ static int Execute(int mnemonic) {
       return 1;
     case Code('L', 'B'): return ReadLabel();
     case Code('D', 'T'): ReadTerminator(); return 1;
+    case Code('S', 'I'):
+    case Code('S', 'R'):
+      // The character size: absolute in centimetres, or relative in per cent of P1..P2.
+      if ((n = ReadParams(p, 2)) < 0) return 0;
+      if (n < 2) {
+        CellWidth = DefaultCellWidth;
+        CellHeight = DefaultCellHeight;
+      } else if (mnemonic == Code('S', 'I')) {
+        CellWidth = 1.5 * p[0] * 400;
+        CellHeight = 2 * p[1] * 400;
+      } else {
+        CellWidth = 1.5 * p[0] / 100 * (P2X - P1X);
+        CellHeight = 2 * p[1] / 100 * (P2Y - P1Y);
+      }
+      return 1;
     case Code('C', 'P'):
       if ((n = ReadParams(p, 2)) < 0) return 0;
       if (n == 0) {

@@ -59,6 +59,11 @@ std::vector<FormCase> FormCases() {
       // Bytes that would end the saved label or the file's data are left out.
       {"LabelWithoutTheSavedFilesEndBytes", std::string("IN;DT*;PU500,500;LBa\x03" "b\x1A" "c\0d*", 27),
        "PU;PA500,500;LBabcd\x03;\n"},
+      // Half a centimetre wide characters: a cell of 300 plotter units across, 800 up.
+      {"LabelsGoOnByTheirCells", "IN;SI0.5,1;PU500,500;LBab\x03LBcd\x03PU500,500;CP2,1;LBe\x03",
+       "PU;PA500,500;LBab\x03;\nPU;PA1100,500;LBcd\x03;\nPU;PA1100,1300;LBe\x03;\n"},
+      {"LabelLinesBecomeTexts", "IN;SI0.5,0.25;PU500,700;LBone\r\ntwo\x03",
+       "PU;PA500,700;LBone\x03;\nPU;PA500,500;LBtwo\x03;\n"},
       {"LabelBytesKept", "IN;PU500,500;LB" + std::string(CP866("чертеж")) + "\x03",
        "PU;PA500,500;LB" + std::string(CP866("чертеж")) + "\x03;\n"},
       {"LongLabelKeepsItsFirstHundredBytes", "IN;PU500,500;LB" + std::string(130, 'x') + "\x03",
