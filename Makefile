@@ -53,7 +53,8 @@ demo: build
 	cp $(BUILD)/demo.png docs/demo.png
 
 # The README's export pictures: the demo drawing exported to PDF and rendered, and the same
-# file as hp2xx converts it (docs/export-pdf.png, docs/export-hp2xx.png).
+# file as hp2xx converts it (docs/export-pdf.png, docs/export-hp2xx.png); a gnuplot plot as
+# the editor reads it and as hp2xx draws it (docs/import-zerik.png, docs/import-hp2xx.png).
 pictures: setup-test demo
 	sh scripts/pictures.sh $(BUILD)
 

@@ -10,6 +10,7 @@
 #include "app/options.h"
 #include "app/zerik.h"
 #include "hpgl/export.h"
+#include "hpgl/general.h"
 #include "hpgl/reader.h"
 #include "model/tables.h"
 #include "platform/dos.h"
@@ -33,6 +34,15 @@ void ExportMain(const char* source, const char* target) {
   WasEmpty = 1;
   int whole = ReadHpglStream(in);
   fclose(in);
+  // A file the own reader takes nothing from is another program's plot: it is converted.
+  int other = RecordsTaken == 0 && LongJobGoesOn() ? ReadFileAsGeneralHpgl(source) : -1;
+  if (other >= 0) whole = other;
+  if (other >= 0 && GeneralSegmentsTaken + GeneralStringsTaken > 0) {
+    fprintf(stderr, "zerik: %s: a drawing of another program: %lld %s and %lld %s at scale %s\n", source,
+            static_cast<long long>(GeneralSegmentsTaken), GeneralSegmentsTaken == 1 ? "segment" : "segments",
+            static_cast<long long>(GeneralStringsTaken), GeneralStringsTaken == 1 ? "text" : "texts",
+            GeneralScale);
+  }
   // A signal that stopped the reading ends the program before anything is written.
   ActOnStopSignal();
   if (SegmentCount + StringCount <= 0) ExportFailed(source, "no segment and no text to export");

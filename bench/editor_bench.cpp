@@ -10,6 +10,7 @@
 #include "app/zerik.h"
 #include "commands/group.h"
 #include "commands/undo.h"
+#include "hpgl/general.h"
 #include "hpgl/reader.h"
 #include "input/coords.h"
 #include "input/cursor.h"
@@ -230,6 +231,34 @@ void BM_ReadFullTables(benchmark::State& state) {
   FillTables(0, 0);
 }
 BENCHMARK(BM_ReadFullTables)->Unit(benchmark::kMillisecond);
+
+// Another program's plot on one line: 6000 vectors in about 71 KB, one PD each.
+const char* OtherProgramsFile() {
+  static const char* path = nullptr;
+  if (path) return path;
+  path = "/tmp/zerik-bench-other.plt";
+  FILE* out = fopen(path, "wb");
+  fputs("IN;SP1;PU1000,1000;", out);
+  for (int i = 1; i <= 6000; ++i) fprintf(out, "PD%d,%d;", 1000 + i * 7 % 8000, 1000 + i * 13 % 6000);
+  fclose(out);
+  return path;
+}
+
+// Target (10 ms): reading that plot, fitting it into the drawing area and drawing it.
+void BM_ReadOtherProgramsPlot(benchmark::State& state) {
+  StartOnce();
+  for (auto _ : state) {
+    SegmentCount = 0;
+    StringCount = 0;
+    FILE* f = OpenRawStream(OtherProgramsFile());
+    ReadGeneralHpglStream(f);
+    fclose(f);
+    benchmark::DoNotOptimize(SegmentCount);
+  }
+  state.counters["segments"] = SegmentCount;
+  FillTables(0, 0);
+}
+BENCHMARK(BM_ReadOtherProgramsPlot)->Unit(benchmark::kMillisecond);
 
 // Target: parsing a file of full tables alone; graphics off, so the drawing calls return at once.
 void BM_ParseFullTables(benchmark::State& state) {

@@ -33,6 +33,7 @@ set(ZERIK_CORE_SOURCES
   commands/text.cpp
   commands/undo.cpp
   hpgl/export.cpp
+  hpgl/general.cpp
   hpgl/reader.cpp
   hpgl/rescue.cpp
   hpgl/writer.cpp

@@ -2,18 +2,22 @@
 #include "hpgl/reader.h"
 
 #include <cstring>
+#include <string>
 
+#include "hpgl/general.h"
 #include "input/coords.h"
 #include "model/history.h"
 #include "model/tables.h"
 #include "platform/cp866.h"
 #include "platform/dos.h"
+#include "platform/font.h"
 #include "platform/graph.h"
 #include "platform/platform.h"
 #include "ui/filename.h"
 #include "ui/status.h"
 
 int WasEmpty = 0;
+int64_t RecordsTaken = 0;
 
 static const int TextSize = 101;
 static char TextBuffer[TextSize];  // the file name while it is asked for, then each text read
@@ -159,8 +163,10 @@ int ReadHpglStream(FILE* file) {
   int whole = 1;
   SkipLine();
   setwritemode(COPY_PUT);
+  RecordsTaken = 0;
   int16_t v[4];
   for (Taken = 0; MatchSegment(v) == 4; Taken = 0) {
+    ++RecordsTaken;
     AddAndDrawSegment(v[0], v[1], v[2], v[3]);
     SkipLine();
   }
@@ -169,6 +175,7 @@ int ReadHpglStream(FILE* file) {
   setwritemode(XOR_PUT);
   int16_t x, y;
   for (Taken = 0; !OutOfRange && MatchTextStart(&x, &y); Taken = 0) {
+    ++RecordsTaken;
     if (!ReadLabel()) whole = 0;
     SkipLine();
     AddString(x, y, TextBuffer);
@@ -178,8 +185,28 @@ int ReadHpglStream(FILE* file) {
   return whole;
 }
 
-// Reads an opened file into the drawing, with the messages of the menu command.
-static void ReadOpenedFile(FILE* file) {
+// The file read again as another program's HP-GL, with its messages: 0 when it was not (the
+// program's own empty drawing), 1 when it was.
+static int ReadAsOtherProgramsFile(const char* nativePath) {
+  int whole = ReadFileAsGeneralHpgl(nativePath);
+  if (whole < 0) return 0;
+  // A conversion is never the file itself: the exit offers to save it.
+  MarkDrawingChanged();
+  if (!whole) {
+    ShowStatus(CP866(" Файл прочитан не полностью."));
+  } else if (SegmentsRefused == 0 && StringsRefused == 0) {
+    char message[120];
+    snprintf(message, sizeof message, CP866(" Файл другой программы: отрезков %lld, строк %lld, масштаб %s."),
+             static_cast<long long>(GeneralSegmentsTaken), static_cast<long long>(GeneralStringsTaken),
+             GeneralScale);
+    ShowStatus(message);
+  }
+  return 1;
+}
+
+// Reads an opened file into the drawing, with the messages of the menu command; a file the
+// own reader takes nothing from is read again from its start as general HP-GL.
+static void ReadOpenedFile(FILE* file, const char* nativePath) {
   if (!file) {
     WaitForEsc(CP866(" Нельзя открыть файл; нажмите Esc."));
     return;
@@ -187,6 +214,7 @@ static void ReadOpenedFile(FILE* file) {
   WasEmpty = SegmentCount == 0 && StringCount == 0;
   int whole = ReadHpglStream(file);
   fclose(file);
+  if (RecordsTaken == 0 && !Stopped && ReadAsOtherProgramsFile(nativePath)) return;
   // A drawing that holds only part of the file must not pass for the file itself. Records the
   // full tables turned away leave the tables' own message on the status line, which says why.
   if (!whole) {
@@ -205,12 +233,14 @@ void ReadHpglFile() {
     return;
   FILE* file = DosOpen(TextBuffer, "r");
   if (file) SetDrawingName(TextBuffer);
-  ReadOpenedFile(file);
+  // The name is kept before the reading puts texts in the buffer.
+  std::string nativePath = Cp866ToUtf8(TextBuffer);
+  ReadOpenedFile(file, nativePath.c_str());
 }
 
 void ReadHpglPath(const char* path) {
   RememberNativeFileName(path);
   FILE* file = OpenNativeStream(path, "r");
   if (file) SetDrawingNativeName(path);
-  ReadOpenedFile(file);
+  ReadOpenedFile(file, path);
 }

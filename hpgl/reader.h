@@ -2,7 +2,10 @@
 #pragma once
 #include <cstdio>
 
-extern int WasEmpty;  // the drawing was empty when the reading began
+#include <cstdint>
+
+extern int WasEmpty;         // the drawing was empty when the reading began
+extern int64_t RecordsTaken;  // segment and text records the last ReadHpglStream matched, kept or refused
 
 void ReadHpglFile();
 // The same reading for a file named on the command line, in the file system's own spelling.

@@ -117,6 +117,7 @@ struct StartCase {
   const char* name;
   const char* file;      // the file's bytes, or null: the named file does not exist
   bool partial;          // the reading says the file was not read whole
+  bool asks;             // the drawing is left changed and not empty, so that the exit asks
   int leastLit, mostLit; // pixels lit in the drawing area: the objects read and the cursor marker
 };
 
@@ -163,8 +164,8 @@ TEST_P(StartDrawingTest, NamedDrawingIsReadAsTheMenuCommandReadsIt) {
   }
   EXPECT_EQ(TextAt(final, 2, 474, CP866(" Файл прочитан не полностью.")), c.partial);
   // Only a partial reading leaves the drawing changed, so that the exit asks.
-  EXPECT_EQ(FileExists(dir + "/asked.png"), c.partial);
-  EXPECT_EQ(FileExists(menuDir + "/asked.png"), c.partial);
+  EXPECT_EQ(FileExists(dir + "/asked.png"), c.asks);
+  EXPECT_EQ(FileExists(menuDir + "/asked.png"), c.asks);
   EXPECT_EQ(ReadFileBytes(dir + "/" + name), FileBytes(c)) << "the file read must stay as it was";
   RemoveTree(dir);
   RemoveTree(menu.dir);
@@ -175,10 +176,11 @@ const std::string Cut = VgaHeader + Segments + "\r\n" + Texts;
 const std::string Empty;
 
 INSTANTIATE_TEST_SUITE_P(Files, StartDrawingTest,
-                         ::testing::Values(StartCase{"Whole", Whole.c_str(), false, 250, 400},
-                                           StartCase{"StopsEarly", Cut.c_str(), true, 150, 249},
-                                           StartCase{"EmptyFile", Empty.c_str(), false, 1, 40},
-                                           StartCase{"Missing", nullptr, false, 1, 40}),
+                         ::testing::Values(StartCase{"Whole", Whole.c_str(), false, false, 250, 400},
+                                           StartCase{"StopsEarly", Cut.c_str(), true, true, 150, 249},
+                                           // A file with no instruction at all says so.
+                                           StartCase{"EmptyFile", Empty.c_str(), true, false, 1, 40},
+                                           StartCase{"Missing", nullptr, false, false, 1, 40}),
                          [](const ::testing::TestParamInfo<StartCase>& param) {
                            return std::string(param.param.name);
                          });

@@ -30,7 +30,7 @@ struct ReadingCase {
 std::vector<ReadingCase> ReadingCases() {
   std::string a100(100, 'a'), a101(101, 'a');
   return {
-      {"EmptyFile", "", true, false},
+      {"EmptyFile", "", false, false},
       {"HeaderOnly", VgaHeader, true, false},
       {"HeaderWithoutLineEnd", "IN;SC356,1987,50,1492;SR1.2,3.0;", true, false},
       {"SegmentsAndTextsCrLf", VgaHeader + Seg1 + Seg2 + Text1 + Text2, true, true},
@@ -60,7 +60,6 @@ std::vector<ReadingCase> ReadingCases() {
       {"UnreadSegmentBeforeReadTexts", VgaHeader + "LT;PU;PA600,600;PD;PA900,PU;PA400,700;LBfirst\x03;\r\n" + Text2, false, true},
       {"OtherCommandAtTheEnd", VgaHeader + Seg1 + Text1 + "SP0;\r\n", false, true},
       {"GarbageAfterTheHeader", VgaHeader + "garbage\r\n" + Seg1 + Text1, false, false},
-      {"LowerCaseMnemonics", VgaHeader + "lt;pu;pa600,600;pd;pa900,700;\r\n", false, false},
       {"TextLongerThanTheBuffer", VgaHeader + "PU;PA400,700;LB" + a101 + "\x03;\r\n", false, true},
       {"ZeroByteInAText", VgaHeader + std::string("PU;PA400,700;LBab\0cd\x03;\r\n", 25), false, true},
   };

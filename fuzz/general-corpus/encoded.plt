@@ -1,0 +1,1 @@
+E%0BIN;PE<=oÑoÑWÈGÂ;PE7<=OD`OD`WqGe;PE>Á<=_ä_äoÑOÅ;%0A*b3W.I81;;17:.(

@@ -1,0 +1,549 @@
+// Files of other programs: what the own reader takes nothing from is read as general HP-GL,
+// fitted into the drawing area, said on the status line and left changed; own files stay as they were.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "platform/cp866.h"
+#include "tests/drawing_file.h"
+#include "tests/external_tools.h"
+#include "tests/question_box.h"
+#include "tests/support.h"
+
+namespace {
+
+const std::string Partial = CP866(" Файл прочитан не полностью.");
+const std::vector<std::string> Headless = {"DISPLAY=", "WAYLAND_DISPLAY=", "ZERIK_ADAPTER=", "ZERIK_MOUSE="};
+const std::string SaveQuestion = CP866("Сохранить чертеж? (Y/N/Esc): ");
+
+std::string OtherProgram(int segments, int texts, const std::string& scale) {
+  return std::string(CP866(" Файл другой программы: отрезков ")) + std::to_string(segments) + CP866(", строк ") +
+         std::to_string(texts) + CP866(", масштаб ") + scale + ".";
+}
+
+// Чтение of in.plt into the empty drawing, then Запись of out.plt: the bytes saved.
+std::string ReadAndSave(const std::string& file, RunResult* run = nullptr) {
+  RunResult r = RunWithDrawing(file, Start + ReadDrawing() + SaveAndExit());
+  EXPECT_EQ(r.status, 0) << r.err;
+  if (run) *run = r;
+  return ReadFileBytes(r.dir + "/out.plt");
+}
+
+struct FormCase {
+  const char* name;
+  std::string file;
+  std::string stored;  // lines after the header, LF line ends
+};
+
+// Points inside the drawing area in the file's own units: the picture is taken one to one.
+std::vector<FormCase> FormCases() {
+  const std::string seg = "LT;PU;PA600,600;PD;PA900,700;\n";
+  return {
+      {"LowerCase", "in;pu600,600;pd900,700;", seg},
+      {"NoSemicolons", "IN PU600,600PD900,700 PU PA1000,800 PD1200,900",
+       seg + "LT;PU;PA1000,800;PD;PA1200,900;\n"},
+      {"BlanksAsSeparators", "IN;PU 600 600;PD 900 700 1000 800;", seg + "LT;PU;PA900,700;PD;PA1000,800;\n"},
+      {"LineEndsInsideAListAndATrailingComma", "IN;\r\nPU600,\r\n600;PD900,\n700,;\n", seg},
+      {"SignedAndDecimalNumbers", "IN;PU+600.4,600;PD900,700.0;PR-300,-100.2;", seg + "LT;PU;PA600,600;PD;PA900,700;\n"},
+      {"RelativePairs", "IN;PU600,600;PR;PD300,100,0,200;", seg + "LT;PU;PA900,700;PD;PA900,900;\n"},
+      {"AbsolutePairsAfterPenDown", "IN;PD;PU600,600;PD;PA900,700,900,900;", seg + "LT;PU;PA900,700;PD;PA900,900;\n"},
+      {"DotsAreDropped", "IN;PU600,600;PD;PD600,600;PD900,700;PU;PD;", seg},
+      {"LabelWithDefaultTerminator", "IN;PU500,500;LBabc\x03;", "PU;PA500,500;LBabc\x03;\n"},
+      {"TerminatorSetAndReset", "IN;DT*;PU500,500;LBhello*PU600,600;LBworld*DT;PU700,700;LBa*b\x03",
+       "PU;PA500,500;LBhello\x03;\nPU;PA600,600;LBworld\x03;\nPU;PA700,700;LBa*b\x03;\n"},
+      // Bytes that would end the saved label or the file's data are left out.
+      {"LabelWithoutTheSavedFilesEndBytes", std::string("IN;DT*;PU500,500;LBa\x03" "b\x1A" "c\0d*", 27),
+       "PU;PA500,500;LBabcd\x03;\n"},
+      // Half a centimetre wide characters: a cell of 300 plotter units across, 800 up.
+      {"LabelsGoOnByTheirCells", "IN;SI0.5,1;PU500,500;LBab\x03LBcd\x03PU500,500;CP2,1;LBe\x03",
+       "PU;PA500,500;LBab\x03;\nPU;PA1100,500;LBcd\x03;\nPU;PA1100,1300;LBe\x03;\n"},
+      {"LabelLinesBecomeTexts", "IN;SI0.5,0.25;PU500,700;LBone\r\ntwo\x03",
+       "PU;PA500,700;LBone\x03;\nPU;PA500,500;LBtwo\x03;\n"},
+      {"LabelBytesKept", "IN;PU500,500;LB" + std::string(CP866("чертеж")) + "\x03",
+       "PU;PA500,500;LB" + std::string(CP866("чертеж")) + "\x03;\n"},
+      {"LongLabelKeepsItsFirstHundredBytes", "IN;PU500,500;LB" + std::string(130, 'x') + "\x03",
+       "PU;PA500,500;LB" + std::string(100, 'x') + "\x03;\n"},
+      {"CommentIsNotExecuted", "IN;CO \"PU;PA400,400;PD;PA500,500;\";PU600,600;PD900,700;", seg},
+      {"OtherInstructionsAreSkipped", "IN;SP1;LT;VS10;PW0.35;WU0;ZZ1,2,3;SI0.2,0.3;PU600,600;PD900,700;SP0;", seg},
+      {"PclWrapper",
+       "\x1B" "E\x1B%0BIN;PU600,600;PD900,700;\x1B%0A\x1B&l0H\x1B*b3W\x01\x02\x03\x1B*t300R\x1B" "E", seg},
+      {"PlotterDeviceControl", "\x1B.(;\x1B.I81;;17:\x1B.N;19:IN;PU600,600;PD900,700;\x1B.)", seg},
+      {"LeadingEtxAndSubstitute", "\x03\x1AIN;PU600,600;PD900,700;", seg},
+      {"OneLineFile", "IN;SP1;PU600,600;PD900,700,1200,900;PU500,500;LBone line\x03;SP0;",
+       seg + "LT;PU;PA900,700;PD;PA1200,900;\nPU;PA500,500;LBone line\x03;\n"},
+      // 600 is 1200 at base 64, digits 48 and 18 ("o", then 191 + 18 ending the number).
+      {"EncodedPolyline", "IN;PE<=o\xD1o\xD1W\xC8G\xC2\n\xBFO\xC5;", seg + "LT;PU;PA900,700;PD;PA900,900;\n"},
+      {"EncodedPolylineSevenBit", "IN;PE7<=OD`OD`WqGe;", seg},
+      {"EncodedPolylineFractionalBits", "IN;PE>\xC1<=_\xE4_\xE4o\xD1O\xC5;", seg},
+      {"ArcThroughAPointCounterclockwise", "IN;PU1100,800;PD;AT1000,900,900,800,45;",
+       "LT;PU;PA1071,871;PD;PA1100,800;\nLT;PU;PA1000,900;PD;PA1071,871;\nLT;PU;PA929,871;PD;PA1000,900;\n"
+       "LT;PU;PA900,800;PD;PA929,871;\n"},
+      {"ArcThroughAPointClockwise", "IN;PU1100,800;PD;AT1000,700,900,800,45;",
+       "LT;PU;PA1071,729;PD;PA1100,800;\nLT;PU;PA1000,700;PD;PA1071,729;\nLT;PU;PA929,729;PD;PA1000,700;\n"
+       "LT;PU;PA900,800;PD;PA929,729;\n"},
+      {"RelativeArcThroughAPoint", "IN;PU1100,800;PD;RT-100,100,-200,0,45;",
+       "LT;PU;PA1071,871;PD;PA1100,800;\nLT;PU;PA1000,900;PD;PA1071,871;\nLT;PU;PA929,871;PD;PA1000,900;\n"
+       "LT;PU;PA900,800;PD;PA929,871;\n"},
+      {"ArcThroughPointsOnALineIsALine", "IN;PU600,600;PD;AT750,650,900,700;", seg},
+      {"EdgeRectangleLeavesThePen", "IN;PU600,600;EA900,700;PD1000,800;",
+       "LT;PU;PA600,600;PD;PA900,600;\nLT;PU;PA900,600;PD;PA900,700;\nLT;PU;PA600,700;PD;PA900,700;\n"
+       "LT;PU;PA600,600;PD;PA600,700;\nLT;PU;PA600,600;PD;PA1000,800;\n"},
+      {"RelativeFilledRectangleIsItsOutline", "IN;PU600,600;RR300,100;",
+       "LT;PU;PA600,600;PD;PA900,600;\nLT;PU;PA900,600;PD;PA900,700;\nLT;PU;PA600,700;PD;PA900,700;\n"
+       "LT;PU;PA600,600;PD;PA600,700;\n"},
+      {"Wedge", "IN;PU1000,800;EW100,0,90,45;",
+       "LT;PU;PA1000,800;PD;PA1100,800;\nLT;PU;PA1071,871;PD;PA1100,800;\nLT;PU;PA1000,900;PD;PA1071,871;\n"
+       "LT;PU;PA1000,800;PD;PA1000,900;\n"},
+      {"ScaledToTheDrawingsOwnUnits", "IN;SC356,1987,50,1492;SR1.2,3.0;\npu600,600;pd900,700;", seg},
+  };
+}
+
+TEST(GeneralReader, EachFormReadsAsItsPicture) {
+  for (const FormCase& c : FormCases()) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(ReadAndSave(c.file), VgaHeader + Crlf(c.stored));
+  }
+}
+
+// Pictures outside the drawing area: one uniform scale, centred, proportions kept.
+std::vector<FormCase> FitCases() {
+  return {
+      // Plotter units 0..1000 x 0..2000: 0,721 drawing units a plotter unit, centred across.
+      {"PlotterUnitsTallPicture", "IN;PU0,0;PD1000,0,1000,2000;",
+       "LT;PU;PA811,50;PD;PA1532,50;\nLT;PU;PA1532,50;PD;PA1532,1492;\n"},
+      {"ScaleWithInputPoints", "IN;IP0,0,1000,2000;SC0,10,0,20;PU0,0;PD10,0,10,20;",
+       "LT;PU;PA811,50;PD;PA1532,50;\nLT;PU;PA1532,50;PD;PA1532,1492;\n"},
+      // Without IP, P1 and P2 stand 10000 x 7200 plotter units apart: the picture is wider than tall.
+      {"ScaleWithoutInputPoints", "IN;SC0,100,0,100;PU0,0;PD100,100;", "LT;PU;PA356,184;PD;PA1987,1358;\n"},
+      // Isotropic: one user unit is 50 plotter units both ways, the square centred in P1..P2.
+      {"IsotropicScale", "IN;IP0,0,2000,1000;SC0,10,0,20,1;PU0,0;PD10,20;", "LT;PU;PA811,50;PD;PA1532,1492;\n"},
+      // Seven parameters: the isotropic square at the right of P1..P2, beside a line in plotter units.
+      {"IsotropicScaleAtTheRight", "IN;IP0,0,2000,1000;PU0,0;PD2000,0;SC0,10,0,20,1,100,0;PU0,0;PD10,20;",
+       "LT;PU;PA356,363;PD;PA1987,363;\nLT;PU;PA1579,363;PD;PA1987,1179;\n"},
+      // Type 2: P1 is the user origin, 90 and 50 plotter units a user unit.
+      {"PointFactorScale", "IN;IP0,0,2000,1000;PU0,0;PD2000,0;SC0,90,0,50,2;PU0,0;PD10,20;",
+       "LT;PU;PA356,363;PD;PA1987,363;\nLT;PU;PA356,363;PD;PA1090,1179;\n"},
+      {"ScalingTurnedOff", "IN;SC0,1,0,1;SC;PU0,0;PD1000,0,1000,2000;",
+       "LT;PU;PA811,50;PD;PA1532,50;\nLT;PU;PA1532,50;PD;PA1532,1492;\n"},
+      // Turned a quarter counterclockwise: the tall picture lies on its side.
+      {"Rotated", "IN;RO 90;PU0,0;PD1000,0,1000,2000;",
+       "LT;PU;PA1987,363;PD;PA1987,1179;\nLT;PU;PA356,1179;PD;PA1987,1179;\n"},
+      // A label's anchor belongs to the picture it is fitted with.
+      {"LabelAnchorIsFitted", "IN;PU0,0;PD1000,0;PU1000,2000;LBtop\x03",
+       "LT;PU;PA811,50;PD;PA1532,50;\nPU;PA1532,1492;LBtop\x03;\n"},
+  };
+}
+
+TEST(GeneralReader, PicturesOutsideTheAreaAreFittedWhole) {
+  for (const FormCase& c : FitCases()) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(ReadAndSave(c.file), VgaHeader + Crlf(c.stored));
+  }
+}
+
+struct Point {
+  double x, y;
+};
+
+// The saved segments, each end as read back.
+std::vector<SavedSegment> SegmentsOf(const std::string& saved) {
+  SavedDrawing d = ParseDrawing(saved);
+  EXPECT_TRUE(d.ok) << saved;
+  return d.segments;
+}
+
+// Every end of every segment lies on the circle, within the rounding to whole units.
+void ExpectOnCircle(const std::vector<SavedSegment>& segs, Point centre, double r) {
+  for (const SavedSegment& s : segs) {
+    EXPECT_NEAR(std::hypot(s.x1 - centre.x, s.y1 - centre.y), r, 1.0) << s;
+    EXPECT_NEAR(std::hypot(s.x2 - centre.x, s.y2 - centre.y), r, 1.0) << s;
+  }
+}
+
+TEST(GeneralReader, CirclesAndArcsAreChords) {
+  // 30 degree chords; the pen is back at the centre afterwards, where the next line starts.
+  std::vector<SavedSegment> circle = SegmentsOf(ReadAndSave("IN;PU1000,800;CI100,30;PD1000,700;"));
+  ASSERT_EQ(circle.size(), 13u);
+  EXPECT_EQ(circle.back(), Ordered(1000, 800, 1000, 700));
+  circle.pop_back();
+  ExpectOnCircle(circle, {1000, 800}, 100);
+  EXPECT_EQ(circle.front(), Ordered(1100, 800, 1087, 850));
+
+  // The default chord angle is 5 degrees.
+  std::vector<SavedSegment> plain = SegmentsOf(ReadAndSave("IN;PU1000,800;CI200;"));
+  EXPECT_EQ(plain.size(), 72u);
+  ExpectOnCircle(plain, {1000, 800}, 200);
+
+  // A quarter arc counterclockwise from the pen, in 10 degree chords, ends at 90 degrees.
+  std::vector<SavedSegment> arc = SegmentsOf(ReadAndSave("IN;PU1100,800;PD;AA1000,800,90,10;"));
+  ASSERT_EQ(arc.size(), 9u);
+  ExpectOnCircle(arc, {1000, 800}, 100);
+  EXPECT_EQ(arc.back(), Ordered(1017, 898, 1000, 900));
+
+  // A relative centre, clockwise, then the pen goes on from the arc's end.
+  std::vector<SavedSegment> rel = SegmentsOf(ReadAndSave("IN;PU1100,800;PD;AR-100,0,-180,45;PD900,600;"));
+  ASSERT_EQ(rel.size(), 5u);
+  EXPECT_EQ(rel.back(), Ordered(900, 800, 900, 600));
+  rel.pop_back();
+  ExpectOnCircle(rel, {1000, 800}, 100);
+
+  // With the pen up an arc only moves the pen.
+  EXPECT_EQ(SegmentsOf(ReadAndSave("IN;PU1100,800;AA1000,800,90;PD1000,1000;")),
+            std::vector<SavedSegment>{Ordered(1000, 900, 1000, 1000)});
+}
+
+// Whatever the chord angle or the radius, a circle has a bounded number of chords.
+TEST(GeneralReader, ChordCountIsBounded) {
+  std::vector<SavedSegment> fine = SegmentsOf(ReadAndSave("IN;PU1000,800;CI500,0.0001;"));
+  EXPECT_GT(fine.size(), 300u);
+  EXPECT_LE(fine.size(), 1000u);
+  RunResult r;
+  std::vector<SavedSegment> huge =
+      SegmentsOf(ReadAndSave("IN;PU0,0;CI1" + std::string(30, '0') + ",0.0001;", &r));
+  EXPECT_GT(huge.size(), 300u);
+  EXPECT_LE(huge.size(), 1000u);
+  // The circle fills the area's height, centred.
+  for (const SavedSegment& s : huge) {
+    EXPECT_NEAR(std::hypot(s.x1 - 1171.5, s.y1 - 771), 721, 1.5) << s;
+  }
+}
+
+// The status line names the counts and the scale; the drawing is a conversion, so the exit asks.
+TEST(GeneralReader, ReadingSaysSoAndLeavesTheDrawingChanged) {
+  struct MessageCase {
+    const char* name;
+    std::string file;
+    std::string status;
+  };
+  std::vector<MessageCase> cases = {
+      {"OneToOne", "IN;PU600,600;PD900,700,1200,900;PU500,500;LBx\x03", OtherProgram(2, 1, "1:1")},
+      // 1631 drawing units across 10000 plotter units.
+      {"Smaller", "IN;SC0,100,0,100;PU0,0;PD100,100;", OtherProgram(1, 0, "1:6,1")},
+      // 1442 drawing units up 36 plotter units.
+      {"Larger", "IN;PU0,0;PD0,36;", OtherProgram(1, 0, "40,1:1")},
+      {"LowerCaseAfterTheOwnHeader", VgaHeader + "lt;pu;pa600,600;pd;pa900,700;\r\n", OtherProgram(1, 0, "1:1")},
+  };
+  for (const MessageCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    RunResult r = RunWithDrawing(c.file, Start + ReadDrawing() + "shot read.png\n" + ExitCommand() +
+                                             "shot asked.png\nkey n\n");
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_TRUE(StatusShows(ShotOf(r, "read.png"), c.status));
+    ASSERT_TRUE(FileExists(r.dir + "/asked.png"));
+    EXPECT_TRUE(QuestionShown(ShotOf(r, "asked.png"), SaveQuestion));
+  }
+}
+
+// Data the reader cannot take: what was read before it stays, and the partial message is shown.
+TEST(GeneralReader, UnreadableDataGivesThePartialMessage) {
+  struct BadCase {
+    const char* name;
+    std::string file;
+    std::string stored;
+  };
+  std::vector<BadCase> cases = {
+      {"Empty", "", ""},
+      {"NoInstruction", "hello world\n", ""},
+      {"Binary", std::string("\x01\x02\xff\x00\x10", 5), ""},
+      {"GarbageAfterAVector", "IN;PU600,600;PD900,700;#garbage", "LT;PU;PA600,600;PD;PA900,700;\n"},
+      {"NumberTooLarge", "IN;PU600,600;PD900,700;PD1" + std::string(31, '0') + ",5;PD1000,1000;",
+       "LT;PU;PA600,600;PD;PA900,700;\n"},
+      {"SignWithoutDigits", "IN;PU600,600;PD900,700;PD-,5;", "LT;PU;PA600,600;PD;PA900,700;\n"},
+      {"LabelCutByTheEnd", "IN;PU500,500;LBabc", "PU;PA500,500;LBabc\x03;\n"},
+  };
+  for (const BadCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    RunResult r = RunWithDrawing(c.file, Start + ReadDrawing() + "shot read.png\n" + WriteCommand("out.plt") +
+                                             ExitCommand());
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_TRUE(StatusShows(ShotOf(r, "read.png"), Partial));
+    EXPECT_EQ(ReadFileBytes(r.dir + "/out.plt"), VgaHeader + Crlf(c.stored));
+  }
+}
+
+// The program's own empty drawing stays read whole and silent, with or without blanks after it.
+TEST(GeneralReader, OwnHeaderAloneStaysAnEmptyDrawing) {
+  for (const std::string& file : {VgaHeader, VgaHeader + "\r\n  \t\r\n", std::string("IN;SC1,2,3,4;SR1.2,3.0;")}) {
+    SCOPED_TRACE(file);
+    RunResult r = RunWithDrawing(file, Start + ReadDrawing() + "shot read.png\n" + ExitCommand() +
+                                           "shot asked.png\nkey n\n");
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_TRUE(StatusEmpty(ShotOf(r, "read.png")));
+    EXPECT_FALSE(FileExists(r.dir + "/asked.png"));
+  }
+}
+
+// Чтение into a drawing that holds objects adds the file's objects; one undo takes them all back.
+TEST(GeneralReader, ReadingAddsToTheDrawingAsOneStep) {
+  RunResult r = RunWithDrawing("IN;PU600,600;PD900,700,1200,900;PU500,500;LBx\x03",
+                               Start + Drag(400, 100, 800, 300) + ReadDrawing() + WriteCommand("both.plt") +
+                                   MoveTo(1500, 1300) + "key Ctrl-Z\n" + WriteCommand("undone.plt") + ExitCommand() +
+                                   "key n\n");
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(ReadFileBytes(r.dir + "/both.plt"),
+            VgaHeader + Crlf("LT;PU;PA400,100;PD;PA800,300;\nLT;PU;PA600,600;PD;PA900,700;\n"
+                             "LT;PU;PA900,700;PD;PA1200,900;\nPU;PA500,500;LBx\x03;\n"));
+  EXPECT_EQ(ReadFileBytes(r.dir + "/undone.plt"), VgaHeader + Crlf("LT;PU;PA400,100;PD;PA800,300;\n"));
+}
+
+// The drawing named at start goes through the same reading.
+TEST(GeneralReader, DrawingNamedAtStartIsConverted) {
+  std::string dir = MakeTempDir();
+  WriteFileBytes(dir + "/plot.plt", "in;pu600,600;pd900,700;");
+  WriteFileBytes(dir + "/s.zs", "shot read.png\n" + SaveAndExit());
+  std::string log;
+  EXPECT_EQ(RunTool({ZERIK_BINARY, "--script", "s.zs", "plot.plt"}, dir, &log, Headless), 0) << log;
+  Image read;
+  ASSERT_TRUE(ReadPng(dir + "/read.png", &read));
+  EXPECT_TRUE(StatusShows(read, OtherProgram(1, 0, "1:1")));
+  EXPECT_EQ(ReadFileBytes(dir + "/out.plt"), VgaHeader + "LT;PU;PA600,600;PD;PA900,700;\r\n");
+  RemoveTree(dir);
+}
+
+// More vectors than the table holds: the table's own message stays, the rest is kept.
+TEST(GeneralReader, FullTableSaysSo) {
+  std::string file = "IN;PU400,400;PD";
+  for (int i = 0; i < 9000; ++i) file += i % 2 ? "400,400," : "500,500,";
+  file += "400,400;";
+  RunResult r = RunWithDrawing(file, Start + ReadDrawing() + "shot read.png\n" + SaveAndExit());
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_TRUE(StatusHas(ShotOf(r, "read.png"), CP866("Таблица отрезков заполнена.")));
+  EXPECT_EQ(ParseDrawing(ReadFileBytes(r.dir + "/out.plt")).segments.size(), 8000u);
+}
+
+// --export converts another program's plot and names the scale on standard error.
+TEST(GeneralReader, ExportConvertsAndNamesTheScale) {
+  std::string dir = MakeTempDir();
+  WriteFileBytes(dir + "/plot.plt", "IN;SC0,100,0,100;PU0,0;PD100,100;PU50,50;LBmid\x03");
+  std::string log;
+  EXPECT_EQ(RunTool({ZERIK_BINARY, "--export", "plot.plt", "plot.svg"}, dir, &log, Headless), 0) << log;
+  EXPECT_EQ(log, "zerik: plot.plt: a drawing of another program: 1 segment and 1 text at scale 1:6,1\n");
+  std::string svg = ReadFileBytes(dir + "/plot.svg");
+  EXPECT_NE(svg.find("<line"), std::string::npos);
+  EXPECT_NE(svg.find(">mid<"), std::string::npos);
+
+  WriteFileBytes(dir + "/junk.plt", "hello world\n");
+  EXPECT_NE(RunTool({ZERIK_BINARY, "--export", "junk.plt", "junk.svg"}, dir, &log, Headless), 0);
+  EXPECT_NE(log.find("no segment and no text to export"), std::string::npos) << log;
+  EXPECT_FALSE(FileExists(dir + "/junk.svg"));
+  RemoveTree(dir);
+}
+
+}  // namespace
+
+// ---- Files written by real programs, against what hp2xx draws from them ----
+
+namespace {
+
+struct Vector {
+  double x1, y1, x2, y2;
+};
+
+// hp2xx's -m hpgl output: PU and PD each with one point.
+std::vector<Vector> Hp2xxVectors(const std::string& hpgl) {
+  std::vector<Vector> out;
+  double px = 0, py = 0;
+  bool any = false;
+  for (size_t at = 0; (at = hpgl.find('P', at)) != std::string::npos; ++at) {
+    char kind = at + 1 < hpgl.size() ? hpgl[at + 1] : 0;
+    if (kind != 'U' && kind != 'D') continue;
+    double x, y;
+    if (sscanf(hpgl.c_str() + at + 2, "%lf,%lf", &x, &y) != 2) continue;
+    if (kind == 'D' && any && (x != px || y != py)) out.push_back({px, py, x, y});
+    px = x, py = y, any = true;
+  }
+  return out;
+}
+
+// Both axes to 0..1 over the picture's box: the programs agree on where each vector lies in
+// the picture, whatever each makes of the page's proportions.
+std::vector<Vector> FittedToBox(const std::vector<Vector>& v) {
+  double x0 = 1e300, y0 = 1e300, x1 = -1e300, y1 = -1e300;
+  for (const Vector& s : v) {
+    x0 = std::min({x0, s.x1, s.x2});
+    x1 = std::max({x1, s.x1, s.x2});
+    y0 = std::min({y0, s.y1, s.y2});
+    y1 = std::max({y1, s.y1, s.y2});
+  }
+  std::vector<Vector> out;
+  for (const Vector& s : v)
+    out.push_back({(s.x1 - x0) / (x1 - x0), (s.y1 - y0) / (y1 - y0), (s.x2 - x0) / (x1 - x0), (s.y2 - y0) / (y1 - y0)});
+  return out;
+}
+
+bool SameVector(const Vector& a, const Vector& b, double t) {
+  auto near = [t](double p, double q, double r, double s) { return std::fabs(p - r) < t && std::fabs(q - s) < t; };
+  return (near(a.x1, a.y1, b.x1, b.y1) && near(a.x2, a.y2, b.x2, b.y2)) ||
+         (near(a.x1, a.y1, b.x2, b.y2) && near(a.x2, a.y2, b.x1, b.y1));
+}
+
+// Vectors of a that no vector of b matches; those shorter than the tolerance (dots) are not looked at.
+int Unmatched(const std::vector<Vector>& a, const std::vector<Vector>& b, double t) {
+  int missing = 0;
+  for (const Vector& s : a) {
+    if (std::hypot(s.x2 - s.x1, s.y2 - s.y1) < t) continue;
+    bool found = false;
+    for (const Vector& o : b)
+      if (SameVector(s, o, t)) {
+        found = true;
+        break;
+      }
+    if (!found) ++missing;
+  }
+  return missing;
+}
+
+// The file a program writes in dir, or "" (the test is then skipped) when it is not installed.
+std::string Made(const std::string& dir, const std::vector<std::string>& args, const std::string& name) {
+  if (FindOnPath(args[0]).empty()) return "";
+  std::string log;
+  EXPECT_EQ(RunTool(args, dir, &log), 0) << log;
+  return ReadFileBytes(dir + "/" + name);
+}
+
+// The file without its labels (ended by 03h): hp2xx draws them in its stroke font, which
+// widens its picture's box, where the program keeps texts.
+std::string WithoutLabels(const std::string& file) {
+  std::string out;
+  for (size_t at = 0; at < file.size();) {
+    size_t lb = file.find("LB", at);
+    size_t end = lb == std::string::npos ? std::string::npos : file.find('\x03', lb);
+    if (end == std::string::npos) {
+      out += file.substr(at);
+      break;
+    }
+    out += file.substr(at, lb - at);
+    at = end + 1;
+  }
+  return out;
+}
+
+// Чтение of the file (its labels left out), then its segments as saved, against hp2xx's vectors
+// of the same file; theirExtras of hp2xx's vectors may have no counterpart.
+void ExpectSameGeometryAsHp2xx(const std::string& dir, const std::string& withLabels, size_t leastVectors,
+                               int theirExtras = 0) {
+  ASSERT_FALSE(FindOnPath("hp2xx").empty()) << "hp2xx is part of the test set-up";
+  std::string file = WithoutLabels(withLabels);
+  WriteFileBytes(dir + "/in.plt", file);
+  std::string log;
+  ASSERT_EQ(RunTool({"hp2xx", "-q", "-m", "hpgl", "-f", "ref.hpgl", "in.plt"}, dir, &log), 0) << log;
+  std::vector<Vector> theirs = FittedToBox(Hp2xxVectors(ReadFileBytes(dir + "/ref.hpgl")));
+  std::string saved = ReadAndSave(file);
+  std::vector<Vector> ours;
+  for (const SavedSegment& s : ParseDrawing(saved).segments) ours.push_back({1.0 * s.x1, 1.0 * s.y1, 1.0 * s.x2, 1.0 * s.y2});
+  ASSERT_GE(ours.size(), leastVectors);
+  ours = FittedToBox(ours);
+  // Half a percent of the box: drawing units are whole numbers.
+  EXPECT_EQ(Unmatched(ours, theirs, 0.005), 0);
+  EXPECT_LE(Unmatched(theirs, ours, 0.005), theirExtras);
+}
+
+// The texts of a file as the program saves it after Чтение.
+std::set<std::string> TextsRead(const std::string& file) {
+  std::set<std::string> texts;
+  for (const SavedText& t : ParseDrawing(ReadAndSave(file)).texts) texts.insert(t.text);
+  return texts;
+}
+
+TEST(OtherPrograms, GnuplotHpglTerminalMatchesHp2xx) {
+  std::string dir = MakeTempDir();
+  std::string file = Made(dir, {"gnuplot", "-e",
+                                "set terminal hpgl; set output 'g.plt'; unset xtics; unset ytics; unset key; "
+                                "set samples 60; plot [0:6.28] sin(x), cos(x)/2"},
+                          "g.plt");
+  if (file.empty()) GTEST_SKIP() << "gnuplot is not installed";
+  ExpectSameGeometryAsHp2xx(dir, file, 100);
+  RemoveTree(dir);
+}
+
+// The pcl5 terminal: HP-GL/2 in a PCL wrapper, its lines as encoded polylines.
+TEST(OtherPrograms, GnuplotPcl5TerminalMatchesHp2xx) {
+  std::string dir = MakeTempDir();
+  std::string file = Made(dir, {"gnuplot", "-e",
+                                "set terminal pcl5; set output 'g.plt'; unset xtics; unset ytics; unset key; "
+                                "set samples 60; plot [0:6.28] sin(x), cos(x)/2"},
+                          "g.plt");
+  if (file.empty()) GTEST_SKIP() << "gnuplot is not installed";
+  ASSERT_NE(file.find("PE"), std::string::npos);
+  ExpectSameGeometryAsHp2xx(dir, file, 100);
+  RemoveTree(dir);
+}
+
+TEST(OtherPrograms, GnuplotLabelsBecomeTexts) {
+  std::string dir = MakeTempDir();
+  std::string file = Made(dir, {"gnuplot", "-e",
+                                "set terminal hpgl; set output 'g.plt'; set title 'Waves'; "
+                                "set label 'peak' at 1.57,1; plot [0:6.28] sin(x) title 'sine'"},
+                          "g.plt");
+  if (file.empty()) GTEST_SKIP() << "gnuplot is not installed";
+  RunResult r;
+  SavedDrawing d = ParseDrawing(ReadAndSave(file, &r));
+  std::set<std::string> texts;
+  for (const SavedText& t : d.texts) texts.insert(t.text);
+  EXPECT_TRUE(texts.count("Waves"));
+  EXPECT_TRUE(texts.count("peak"));
+  EXPECT_TRUE(texts.count("sine"));
+  EXPECT_TRUE(texts.count("-1"));  // a tick label
+  // The peak's label stands above the curve's highest point, left of the picture's middle.
+  int peakX = -1, peakY = -1;
+  for (const SavedText& t : d.texts)
+    if (t.text == "peak") peakX = t.x, peakY = t.y;
+  EXPECT_GT(peakX, 356);
+  EXPECT_LT(peakX, 1171);
+  EXPECT_GT(peakY, 771);
+  RemoveTree(dir);
+}
+
+// xfig's format: a polyline, a box, a circle, a text; fig2dev's HP-GL draws them in polygon mode.
+TEST(OtherPrograms, Fig2devIbmglMatchesHp2xx) {
+  std::string dir = MakeTempDir();
+  WriteFileBytes(dir + "/f.fig",
+                 "#FIG 3.2\nLandscape\nCenter\nMetric\nA4\n100.00\nSingle\n-2\n1200 2\n"
+                 "2 1 0 1 0 7 50 -1 -1 0.000 0 0 -1 0 0 3\n\t 1200 1200 4800 1200 4800 3600\n"
+                 "2 2 0 1 0 7 50 -1 -1 0.000 0 0 -1 0 0 5\n\t 1800 1800 3600 1800 3600 3000 1800 3000 1800 1800\n"
+                 "1 3 0 1 0 7 50 -1 -1 0.000 1 0.0000 6000 2400 900 900 6000 2400 6900 2400\n"
+                 "4 0 0 50 -1 0 12 0.0000 4 135 450 1800 4200 Label\\001\n");
+  std::string file = Made(dir, {"fig2dev", "-L", "ibmgl", "f.fig", "f.plt"}, "f.plt");
+  if (file.empty()) GTEST_SKIP() << "fig2dev is not installed";
+  // hp2xx adds one short stroke of its own where the circle's polygon starts.
+  ExpectSameGeometryAsHp2xx(dir, file, 70, 1);
+  EXPECT_TRUE(TextsRead(file).count("Label"));
+  RemoveTree(dir);
+}
+
+// PostScript through pstoedit's HP-GL driver: a triangle, a circle, a text.
+TEST(OtherPrograms, PstoeditHpglMatchesHp2xx) {
+  std::string dir = MakeTempDir();
+  WriteFileBytes(dir + "/s.ps",
+                 "%!PS\nnewpath 100 100 moveto 400 100 lineto 400 300 lineto closepath stroke\n"
+                 "newpath 250 500 80 0 360 arc stroke\n"
+                 "/Helvetica findfont 20 scalefont setfont 100 600 moveto (Hello) show\nshowpage\n");
+  std::string file = Made(dir, {"pstoedit", "-f", "hpgl", "s.ps", "s.plt"}, "s.plt");
+  if (file.empty()) GTEST_SKIP() << "pstoedit is not installed";
+  ExpectSameGeometryAsHp2xx(dir, file, 30);
+  EXPECT_TRUE(TextsRead(file).count("Hello"));
+  RemoveTree(dir);
+}
+
+TEST(OtherPrograms, PlotutilsGraphMatchesHp2xx) {
+  std::string dir = MakeTempDir();
+  WriteFileBytes(dir + "/data", "0 0\n1 1\n2 0.5\n3 2\n4 1.5\n");
+  if (FindOnPath("graph").empty()) GTEST_SKIP() << "plotutils is not installed";
+  std::string log;
+  SpawnOptions how;
+  how.dir = dir;
+  how.out = dir + "/p.plt";
+  how.err = dir + "/graph.log";
+  pid_t pid = SpawnProgram({"graph", "-T", "hpgl", "-L", "Data", "data"}, how);
+  ASSERT_GT(pid, 0);
+  ASSERT_EQ(ExitCodeOf(WaitForExit(pid, 60)), 0) << ReadFileBytes(how.err);
+  ExpectSameGeometryAsHp2xx(dir, ReadFileBytes(dir + "/p.plt"), 300);
+  RemoveTree(dir);
+}
+
+}  // namespace
