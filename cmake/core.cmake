@@ -32,6 +32,7 @@ set(ZERIK_CORE_SOURCES
   commands/select.cpp
   commands/text.cpp
   commands/undo.cpp
+  hpgl/chunks.cpp
   hpgl/export.cpp
   hpgl/general.cpp
   hpgl/reader.cpp

@@ -9,6 +9,7 @@
 #include <cmath>
 #include <cstring>
 
+#include "hpgl/chunks.h"
 #include "input/coords.h"
 #include "input/cursor.h"
 #include "model/tables.h"
@@ -23,36 +24,13 @@ char GeneralScale[24] = "1:1";
 
 // ---- The raw stream, a bounded chunk at a time ----
 
-static const size_t ChunkSize = 65536;
-static unsigned char Chunk[ChunkSize];
-static size_t ChunkLength = 0;  // bytes of the stream in Chunk
-static size_t ChunkPos = 0;     // the next of them
-static FILE* Source = nullptr;  // the stream being read
-static int SourceEnded = 0;     // the stream gave its last byte, or the reading was stopped
-static int Stopped = 0;         // a signal, the close button or Ctrl-C ended the reading early
+static ChunkedStream In;  // the file being read
 
-[[gnu::noinline]] static int NextChunk() {
-  if (SourceEnded) return EOF;
-  // Between chunks a long reading gives way to what asks the program to end.
-  if (!LongJobGoesOn() || InputAsksToStop()) {
-    Stopped = SourceEnded = 1;
-    return EOF;
-  }
-  ChunkLength = fread(Chunk, 1, ChunkSize, Source);
-  ChunkPos = 0;
-  if (ChunkLength < ChunkSize) SourceEnded = 1;
-  if (ChunkLength == 0) return EOF;
-  return Chunk[ChunkPos++];
-}
-
-static int NextByte() {
-  if (ChunkPos == ChunkLength) return NextChunk();
-  return Chunk[ChunkPos++];
-}
+static int NextByte() { return NextChunkByte(&In); }
 
 // The byte last taken goes back; EOF was never taken.
 static void GiveBack(int c) {
-  if (c != EOF) --ChunkPos;
+  if (c != EOF) --In.pos;
 }
 
 static int IsBlank(int c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; }
@@ -811,9 +789,7 @@ static void AddPicture() {
 }
 
 int ReadGeneralHpglStream(FILE* file) {
-  Source = file;
-  ChunkLength = ChunkPos = 0;
-  SourceEnded = Stopped = 0;
+  StartChunks(&In, file);
   SegmentsRefused = StringsRefused = 0;
   KeptVectors = KeptLabels = 0;
   TotalVectors = TotalLabels = 0;
@@ -845,7 +821,7 @@ int ReadGeneralHpglStream(FILE* file) {
     }
   }
   AddPicture();
-  return seen && !bad && !Stopped && !ferror(file);
+  return seen && !bad && !In.stopped && !ferror(file);
 }
 
 int ReadFileAsGeneralHpgl(const char* nativePath) {

@@ -4,6 +4,7 @@
 #include <cstring>
 #include <string>
 
+#include "hpgl/chunks.h"
 #include "hpgl/general.h"
 #include "input/coords.h"
 #include "model/history.h"
@@ -27,45 +28,20 @@ static int Taken = 0;       // literal characters of the record being matched th
 
 // The stream's data a bounded chunk at a time, so that the matching below takes its bytes
 // from memory; the byte last taken can be given back.
-static const size_t ChunkSize = 65536;
-static unsigned char Chunk[ChunkSize];
-static size_t ChunkLength = 0;  // bytes of the stream in Chunk
-static size_t ChunkPos = 0;     // the next of them
-static FILE* Source = nullptr;  // the stream being read
-static int SourceEnded = 0;     // the stream gave its last byte, or the reading was stopped
-static int Stopped = 0;         // a signal, the close button or Ctrl-C ended the reading early
+static ChunkedStream In;  // the file being read
 
-// The next chunk and its first byte. Apart from NextByte, so that NextByte stays small enough
-// to be inlined into the matching.
-[[gnu::noinline]] static int NextChunk() {
-  if (SourceEnded) return EOF;
-  // Between chunks a long reading gives way to what asks the program to end.
-  if (!LongJobGoesOn() || InputAsksToStop()) {
-    Stopped = SourceEnded = 1;
-    return EOF;
-  }
-  ChunkLength = fread(Chunk, 1, ChunkSize, Source);
-  ChunkPos = 0;
-  if (ChunkLength < ChunkSize) SourceEnded = 1;
-  if (ChunkLength == 0) return EOF;
-  return Chunk[ChunkPos++];
-}
+static int NextByte() { return NextChunkByte(&In); }
 
-static int NextByte() {
-  if (ChunkPos == ChunkLength) return NextChunk();
-  return Chunk[ChunkPos++];
-}
-
-static void GiveBack() { --ChunkPos; }
+static void GiveBack() { --In.pos; }
 
 static void SkipLine() {
   for (;;) {
-    const void* end = memchr(Chunk + ChunkPos, '\n', ChunkLength - ChunkPos);
+    const void* end = memchr(In.data + In.pos, '\n', In.length - In.pos);
     if (end) {
-      ChunkPos = static_cast<size_t>(static_cast<const unsigned char*>(end) - Chunk) + 1;
+      In.pos = static_cast<size_t>(static_cast<const unsigned char*>(end) - In.data) + 1;
       return;
     }
-    ChunkPos = ChunkLength;
+    In.pos = In.length;
     int c = NextByte();
     if (c == EOF || c == '\n') return;
   }
@@ -157,9 +133,7 @@ static int OnlyBlanksLeft() {
 int ReadHpglStream(FILE* file) {
   OutOfRange = 0;
   SegmentsRefused = StringsRefused = 0;
-  Source = file;
-  ChunkLength = ChunkPos = 0;
-  SourceEnded = Stopped = 0;
+  StartChunks(&In, file);
   int whole = 1;
   SkipLine();
   setwritemode(COPY_PUT);
@@ -181,7 +155,7 @@ int ReadHpglStream(FILE* file) {
     AddString(x, y, TextBuffer);
     outtextxy(UnitToPixelX(x), UnitToPixelY(y), TextBuffer);
   }
-  if (Taken > 0 || OutOfRange || !OnlyBlanksLeft() || ferror(file) || Stopped) whole = 0;
+  if (Taken > 0 || OutOfRange || !OnlyBlanksLeft() || ferror(file) || In.stopped) whole = 0;
   return whole;
 }
 
@@ -214,7 +188,7 @@ static void ReadOpenedFile(FILE* file, const char* nativePath) {
   WasEmpty = SegmentCount == 0 && StringCount == 0;
   int whole = ReadHpglStream(file);
   fclose(file);
-  if (RecordsTaken == 0 && !Stopped && ReadAsOtherProgramsFile(nativePath)) return;
+  if (RecordsTaken == 0 && !In.stopped && ReadAsOtherProgramsFile(nativePath)) return;
   // A drawing that holds only part of the file must not pass for the file itself. Records the
   // full tables turned away leave the tables' own message on the status line, which says why.
   if (!whole) {
