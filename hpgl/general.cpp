@@ -87,12 +87,24 @@ int HoldsOnlyOwnHeader(FILE* f) {
 struct GeneralVector {
   double u[4];  // the ends in the file's own units (user units while scaling is on)
   double p[4];  // the ends in plotter units
+  int16_t page;  // the page it was drawn on, from 0
 };
 
 struct GeneralLabel {
   double u[2], p[2];  // the anchor, as for a vector's end
+  int16_t page;       // as for a vector
   char text[101];     // at most 100 bytes of the label, no zero byte
 };
+
+// Pages (ended by PG and NR) are laid one below the other; pages past the last one counted
+// here lie on it.
+static const int MostPages = 1000;
+struct PageExtent {
+  double minX, minY, maxX, maxY;
+};
+static PageExtent Pages[MostPages];  // each page's extent in plotter units, as on the paper
+static int Page = 0;                 // the page being drawn
+static int PageHasPoint = 0;         // the page being drawn holds a point
 
 static GeneralVector Vectors[MaxSegments];
 static GeneralLabel Labels[MaxStrings];
@@ -112,6 +124,17 @@ static void NotePoint(double ux, double uy, double px, double py) {
   MaxPX = fmax(MaxPX, px);
   MinPY = fmin(MinPY, py);
   MaxPY = fmax(MaxPY, py);
+  PageExtent& e = Pages[Page];
+  if (!PageHasPoint) {
+    e = PageExtent{px, py, px, py};
+    PageHasPoint = 1;
+    // A second page is never the file's own units one to one.
+    if (Page > 0) AllInside = 0;
+  }
+  e.minX = fmin(e.minX, px);
+  e.maxX = fmax(e.maxX, px);
+  e.minY = fmin(e.minY, py);
+  e.maxY = fmax(e.maxY, py);
   if (!(ux >= AreaMinX && ux <= CursorMaxX && uy >= CursorMinY && uy <= CursorMaxY)) AllInside = 0;
 }
 
@@ -180,7 +203,11 @@ static double ToPlotterY(double u) { return ScaleOn ? AY * u + BY : u; }
 static double ToUserX(double p) { return ScaleOn ? (p - BX) / AX : p; }
 static double ToUserY(double p) { return ScaleOn ? (p - BY) / AY : p; }
 
+static void ClearPolygon();
+
 static void ResetDefaults() {
+  // IN and DF also leave polygon mode and empty its buffer.
+  ClearPolygon();
   Relative = 0;
   ScaleOn = 0;
   Terminator = 3;
@@ -198,24 +225,116 @@ static void ResetAll() {
   P2Y = DefaultP2Y;
 }
 
-// The pen to a point in plotter units, drawing a vector when draw is 1.
+// A vector between two points in plotter units; zero-length ones (plotter dots) are dropped,
+// as the segment table drops them.
+static void KeepVector(double fromX, double fromY, double px, double py) {
+  if (px == fromX && py == fromY) return;
+  double ux1 = ToUserX(fromX), uy1 = ToUserY(fromY), ux2 = ToUserX(px), uy2 = ToUserY(py);
+  double x1, y1, x2, y2;
+  // A turned picture is never the file's own units one to one.
+  if (Rotation) AllInside = 0;
+  OnPaper(fromX, fromY, &x1, &y1);
+  OnPaper(px, py, &x2, &y2);
+  NotePoint(ux1, uy1, x1, y1);
+  NotePoint(ux2, uy2, x2, y2);
+  if (KeptVectors < MaxSegments)
+    Vectors[KeptVectors++] = GeneralVector{{ux1, uy1, ux2, uy2}, {x1, y1, x2, y2}, static_cast<int16_t>(Page)};
+  ++TotalVectors;
+}
+
+// ---- Polygon mode: PM0 to PM2 collects the points, EP and FP draw the outline ----
+
+struct PolygonPoint {
+  double x, y;  // plotter units
+  int drawn;    // the edge that ends here is drawn (it was defined with the pen down)
+  int first;    // the point starts a subpolygon
+};
+
+static const int MostPolygonPoints = MaxSegments + 1;  // more edges than that cannot be kept
+static PolygonPoint Polygon[MostPolygonPoints];
+static int PolygonPoints = 0;       // points held in the buffer
+static int InPolygon = 0;           // between PM0 and PM2
+static int SubpolygonStarts = 0;    // the next point starts a subpolygon (after PM1)
+static int PolygonOutlined = 0;     // EP or FP drew the buffer already
+static int PolygonOverflowed = 0;   // points were dropped from a full buffer
+
+static void AddPolygonPoint(double x, double y, int drawn, int first) {
+  if (PolygonPoints >= MostPolygonPoints) {
+    PolygonOverflowed = 1;
+    return;
+  }
+  Polygon[PolygonPoints++] = PolygonPoint{x, y, drawn, first};
+}
+
+static void StartPolygon() {
+  PolygonPoints = 0;
+  PolygonOutlined = 0;
+  SubpolygonStarts = 0;
+  InPolygon = 1;
+  // The pen's place before PM0 is the polygon's first point.
+  AddPolygonPoint(PenX, PenY, 0, 1);
+}
+
+// PM1, PM2: an open subpolygon gets a point back at its first one, drawn when the pen is down
+// (a program leaves a polyline open by lifting the pen first); the pen stands there.
+static void CloseSubpolygon() {
+  int start = PolygonPoints - 1;
+  while (start > 0 && !Polygon[start].first) --start;
+  if (start < 0 || PolygonPoints - start < 2) return;
+  const PolygonPoint& f = Polygon[start];
+  const PolygonPoint& last = Polygon[PolygonPoints - 1];
+  if (last.x == f.x && last.y == f.y) return;
+  // A subpolygon of one edge would have it twice.
+  int retraces = PolygonPoints - start == 2;
+  double fx = f.x, fy = f.y;
+  AddPolygonPoint(fx, fy, PenDown && !retraces, 0);
+  PenX = fx;
+  PenY = fy;
+}
+
+static void EndPolygon() {
+  CloseSubpolygon();
+  InPolygon = 0;
+  SubpolygonStarts = 0;
+}
+
+// EP and FP: the edges defined with the pen down, once however often the buffer is drawn (the
+// fill is dropped: drawings have none).
+static void OutlinePolygon() {
+  if (PolygonOutlined) return;
+  PolygonOutlined = 1;
+  for (int i = 1; i < PolygonPoints; ++i)
+    if (Polygon[i].drawn && !Polygon[i].first)
+      KeepVector(Polygon[i - 1].x, Polygon[i - 1].y, Polygon[i].x, Polygon[i].y);
+}
+
+static void ClearPolygon() {
+  InPolygon = 0;
+  SubpolygonStarts = 0;
+  PolygonPoints = 0;
+  PolygonOutlined = 0;
+}
+
+// The pen to a point in plotter units, drawing a vector when draw is 1; in polygon mode the
+// point goes into the polygon instead.
 static void PenTo(double px, double py, int draw) {
-  if (draw && (px != PenX || py != PenY)) {
-    // Zero-length vectors (plotter dots) are dropped, as the segment table drops them.
-    double ux1 = ToUserX(PenX), uy1 = ToUserY(PenY), ux2 = ToUserX(px), uy2 = ToUserY(py);
-    double x1, y1, x2, y2;
-    // A turned picture is never the file's own units one to one.
-    if (Rotation) AllInside = 0;
-    OnPaper(PenX, PenY, &x1, &y1);
-    OnPaper(px, py, &x2, &y2);
-    NotePoint(ux1, uy1, x1, y1);
-    NotePoint(ux2, uy2, x2, y2);
-    if (KeptVectors < MaxSegments)
-      Vectors[KeptVectors++] = GeneralVector{{ux1, uy1, ux2, uy2}, {x1, y1, x2, y2}};
-    ++TotalVectors;
+  if (InPolygon) {
+    if (px != PenX || py != PenY || SubpolygonStarts) AddPolygonPoint(px, py, draw && !SubpolygonStarts, SubpolygonStarts);
+    SubpolygonStarts = 0;
+  } else if (draw) {
+    KeepVector(PenX, PenY, px, py);
   }
   PenX = px;
   PenY = py;
+}
+
+// PG and NR: the page ends, the next one lies below it; a page with nothing on it is no page.
+static void EndPage() {
+  PenDown = 0;
+  if (PageHasPoint && Page < MostPages - 1) {
+    ++Page;
+    PageHasPoint = 0;
+  }
 }
 
 // ---- Parameters ----
@@ -416,6 +535,7 @@ static void KeepLabel(double px, double py, const char* text, int length) {
     l.u[1] = uy;
     l.p[0] = x;
     l.p[1] = y;
+    l.page = static_cast<int16_t>(Page);
     memcpy(l.text, text, static_cast<size_t>(length));
     l.text[length] = 0;
   }
@@ -612,18 +732,19 @@ static int Execute(int mnemonic) {
       return 1;
     case Code('E', 'A'):
     case Code('R', 'A'):
+      // Rectangles and wedges are not taken in polygon mode.
       if ((n = ReadParams(p, 2)) < 0) return 0;
-      if (n == 2) Rectangle(ToPlotterX(p[0]), ToPlotterY(p[1]));
+      if (n == 2 && !InPolygon) Rectangle(ToPlotterX(p[0]), ToPlotterY(p[1]));
       return 1;
     case Code('E', 'R'):
     case Code('R', 'R'):
       if ((n = ReadParams(p, 2)) < 0) return 0;
-      if (n == 2) Rectangle(PenX + (ScaleOn ? AX * p[0] : p[0]), PenY + (ScaleOn ? AY * p[1] : p[1]));
+      if (n == 2 && !InPolygon) Rectangle(PenX + (ScaleOn ? AX * p[0] : p[0]), PenY + (ScaleOn ? AY * p[1] : p[1]));
       return 1;
     case Code('E', 'W'):
     case Code('W', 'G'):
       if ((n = ReadParams(p, 4)) < 0) return 0;
-      if (n >= 3 && p[0] != 0) Wedge(p[0], p[1], p[2], n >= 4 ? p[3] : DefaultChordAngle);
+      if (n >= 3 && p[0] != 0 && !InPolygon) Wedge(p[0], p[1], p[2], n >= 4 ? p[3] : DefaultChordAngle);
       return 1;
     case Code('I', 'N'):
     case Code('B', 'P'):
@@ -633,6 +754,28 @@ static int Execute(int mnemonic) {
     case Code('D', 'F'):
       ResetDefaults();
       SkipParams();
+      return 1;
+    case Code('P', 'M'):
+      if ((n = ReadParams(p, 1)) < 0) return 0;
+      if (n == 0 || p[0] == 0) {
+        StartPolygon();
+      } else if (InPolygon && p[0] == 1) {
+        CloseSubpolygon();
+        SubpolygonStarts = 1;
+      } else if (InPolygon && p[0] == 2) {
+        EndPolygon();
+      }
+      return 1;
+    case Code('E', 'P'):
+    case Code('F', 'P'):
+      SkipParams();
+      // Taken only outside polygon mode, as the plotter takes them.
+      if (!InPolygon) OutlinePolygon();
+      return 1;
+    case Code('P', 'G'):
+    case Code('N', 'R'):
+      SkipParams();
+      if (!InPolygon) EndPage();
       return 1;
     case Code('I', 'P'):
       if ((n = ReadParams(p, 4)) < 0) return 0;
@@ -741,9 +884,32 @@ static int16_t Clamp16(double v, int16_t low, int16_t high) {
 }
 
 // The collected picture into the tables, fitted and drawn.
+static double PageShift[MostPages];  // how far down each page is laid, in plotter units
+
+// Each page below the one before it, a twentieth of the taller of the two between them; the
+// picture's extent becomes that of the pages so laid.
+static void LayPages() {
+  PageShift[0] = 0;
+  int last = PageHasPoint ? Page : Page - 1;
+  for (int k = 1; k <= last; ++k) {
+    const PageExtent &above = Pages[k - 1], &e = Pages[k];
+    double gap = fmax(above.maxY - above.minY, e.maxY - e.minY);
+    if (!(gap > 0)) gap = fmax(above.maxX - above.minX, e.maxX - e.minX);
+    PageShift[k] = above.minY + PageShift[k - 1] - gap / 20 - e.maxY;
+  }
+  if (last < 1) return;
+  MinPY = Pages[0].minY;
+  MaxPY = Pages[0].maxY;
+  for (int k = 1; k <= last; ++k) {
+    MinPY = fmin(MinPY, Pages[k].minY + PageShift[k]);
+    MaxPY = fmax(MaxPY, Pages[k].maxY + PageShift[k]);
+  }
+}
+
 static void AddPicture() {
   double scale = 1, offX = 0, offY = 0;
   int one = AllInside;
+  LayPages();
   if (!one) {
     double width = CursorMaxX - AreaMinX, height = CursorMaxY - CursorMinY;
     double w = MaxPX - MinPX, h = MaxPY - MinPY;
@@ -763,14 +929,15 @@ static void AddPicture() {
     int16_t v[4];
     for (int k = 0; k < 4; ++k)
       v[k] = k % 2 == 0 ? Clamp16(c[k] * scale + offX, AreaMinX, CursorMaxX)
-                        : Clamp16(c[k] * scale + offY, CursorMinY, CursorMaxY);
+                        : Clamp16((c[k] + (one ? 0 : PageShift[Vectors[i].page])) * scale + offY, CursorMinY,
+                                  CursorMaxY);
     AddAndDrawSegment(v[0], v[1], v[2], v[3]);
   }
   setwritemode(XOR_PUT);
   for (int i = 0; i < KeptLabels; ++i) {
     const double* c = one ? Labels[i].u : Labels[i].p;
     int16_t x = Clamp16(c[0] * scale + offX, AreaMinX, CursorMaxX);
-    int16_t y = Clamp16(c[1] * scale + offY, CursorMinY, CursorMaxY);
+    int16_t y = Clamp16((c[1] + (one ? 0 : PageShift[Labels[i].page])) * scale + offY, CursorMinY, CursorMaxY);
     int16_t count = StringCount;
     AddString(x, y, Labels[i].text);
     if (StringCount > count) outtextxy(UnitToPixelX(x), UnitToPixelY(y), Labels[i].text);
@@ -795,6 +962,9 @@ int ReadGeneralHpglStream(FILE* file) {
   TotalVectors = TotalLabels = 0;
   AnyPoint = 0;
   AllInside = 1;
+  Page = 0;
+  PageHasPoint = 0;
+  PolygonOverflowed = 0;
   ResetAll();
   PenX = PenY = ReturnX = 0;
   int seen = 0, bad = 0;
@@ -820,6 +990,12 @@ int ReadGeneralHpglStream(FILE* file) {
       break;
     }
   }
+  // The data ended inside a polygon: what it drew so far is kept.
+  if (InPolygon) {
+    OutlinePolygon();
+    bad = 1;
+  }
+  if (PolygonOverflowed) bad = 1;
   AddPicture();
   return seen && !bad && !In.stopped && !ferror(file);
 }
