@@ -213,6 +213,116 @@ TEST(GeneralReader, ChordCountIsBounded) {
   }
 }
 
+// Polygon mode: the points between PM0 and PM2 are drawn by EP or FP, once, as their outline.
+std::vector<FormCase> PolygonCases() {
+  const std::string seg = "LT;PU;PA600,600;PD;PA900,700;\n";
+  const std::string triangle =
+      "LT;PU;PA600,600;PD;PA900,600;\nLT;PU;PA900,600;PD;PA900,900;\nLT;PU;PA600,600;PD;PA900,900;\n";
+  return {
+      // The pen down at PM2: the edge back to the first point closes the polygon.
+      {"ClosedWithThePenDown", "IN;PU600,600;PM0;PD900,600,900,900;PM2;EP;", triangle},
+      // A polyline: the pen lifted before PM2 leaves it open.
+      {"LeftOpenWithThePenUp", "IN;PU600,600;PM0;PD900,600,900,900;PU;PM2;EP;",
+       "LT;PU;PA600,600;PD;PA900,600;\nLT;PU;PA900,600;PD;PA900,900;\n"},
+      {"AlreadyClosedGetsNoEdgeMore", "IN;PU600,600;PM0;PD900,600,900,900,600,600;PM2;EP;", triangle},
+      {"OneEdgeIsDrawnOnce", "IN;PU600,600;PM0;PD900,700;PM2;EP;", seg},
+      // Pen-up moves are not drawn; PM2 closes back to the polygon's first point.
+      {"PenUpMovesAreNotDrawn", "IN;PU600,600;PM0;PD900,600;PU1000,1000;PD1100,1000;PM2;EP;",
+       "LT;PU;PA600,600;PD;PA900,600;\nLT;PU;PA1000,1000;PD;PA1100,1000;\nLT;PU;PA600,600;PD;PA1100,1000;\n"},
+      // PM1 closes a subpolygon; the next point starts the next one, the pen moving there up.
+      {"SubpolygonsFilledAndEdgedAreDrawnOnce",
+       "IN;PU600,600;PM0;PD900,600,900,900;PM1;PA1000,600;PD1200,600,1200,800;PM2;FP;EP;EP;",
+       triangle + "LT;PU;PA1000,600;PD;PA1200,600;\nLT;PU;PA1200,600;PD;PA1200,800;\n"
+                  "LT;PU;PA1000,600;PD;PA1200,800;\n"},
+      {"FillAloneDrawsTheOutline", "IN;PU600,600;PM0;PD900,600,900,900;PM2;FP;", triangle},
+      // A polygon never edged nor filled is not drawn, as on paper.
+      {"NotOutlinedDrawsNothing", "IN;PU600,600;PM0;PD1000,1000;PM2;PU600,600;PD900,700;", seg},
+      // The polygon is drawn where it lies, whatever the pen did in between.
+      {"OutlinedLater", "IN;PU600,600;PM0;PD900,600,900,900;PM2;PU1500,1200;EP;", triangle},
+      {"PolygonInstructionsOutsidePolygonModeDoNothing", "IN;EP;FP;PM1;PM2;PU600,600;PD900,700;EP;", seg},
+      {"RectanglesAndWedgesAreNotTakenInPolygonMode",
+       "IN;PU600,600;PM0;EA900,700;RR50,50;EW100,0,90;PD900,700;PU;PM2;EP;", seg},
+      // IN and DF leave polygon mode and empty the buffer.
+      {"InitializeEmptiesTheBuffer", "IN;PU600,600;PM0;PD1000,1000;IN;PU600,600;PD900,700;EP;", seg},
+      {"DefaultsEmptyTheBuffer", "IN;PU600,600;PM0;PD1000,1000;DF;PU600,600;PD900,700;EP;", seg},
+      {"LowerCaseAndNoSemicolons", "in pu600,600 pm0 pd900,600,900,900 pm2 ep", triangle},
+  };
+}
+
+TEST(GeneralReader, PolygonModeDrawsTheOutline) {
+  for (const FormCase& c : PolygonCases()) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(ReadAndSave(c.file), VgaHeader + Crlf(c.stored));
+  }
+}
+
+// A circle in polygon mode is a subpolygon of its own: its chords, and no edge to its centre.
+TEST(GeneralReader, CircleInPolygonModeIsItsChords) {
+  std::vector<SavedSegment> chords = SegmentsOf(ReadAndSave("IN;PU1000,800;PM0;CI100,30;PM2;EP;"));
+  ASSERT_EQ(chords.size(), 12u);
+  ExpectOnCircle(chords, {1000, 800}, 100);
+}
+
+// A file ending inside a polygon, or a polygon longer than the buffer: what was drawn is kept
+// and the partial message is shown.
+TEST(GeneralReader, UnfinishedPolygonGivesThePartialMessage) {
+  std::string longPolygon = "IN;PU400,400;PM0;PD";
+  for (int i = 0; i < 9000; ++i) longPolygon += i % 2 ? "400,400," : "500,500,";
+  longPolygon += "400,400;PM2;EP;";
+  struct PolygonEnd {
+    const char* name;
+    std::string file;
+    size_t segments;
+  };
+  for (const PolygonEnd& c : std::vector<PolygonEnd>{{"EndsInsideThePolygon", "IN;PU600,600;PM0;PD900,700,900,900", 2},
+                                                     {"LongerThanTheBuffer", longPolygon, 8000}}) {
+    SCOPED_TRACE(c.name);
+    RunResult r = RunWithDrawing(c.file, Start + ReadDrawing() + "shot read.png\n" + SaveAndExit());
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_TRUE(StatusShows(ShotOf(r, "read.png"), Partial));
+    EXPECT_EQ(ParseDrawing(ReadFileBytes(r.dir + "/out.plt")).segments.size(), c.segments);
+  }
+}
+
+// P1 alone: P2 keeps its distance from it. A line in plotter units from 0 to 11000 across shows
+// where the scaled diagonal lands: 0,148 drawing units a plotter unit, 200 up for the bottom.
+TEST(GeneralReader, InputPointsOfTwoParameters) {
+  const std::string stored = "LT;PU;PA356,200;PD;PA1987,200;\nLT;PU;PA504,274;PD;PA1987,1342;\n";
+  for (const std::string& ip : {std::string("IP1000,500;"), std::string("IP1000,500,11000,7700;"),
+                                std::string("IP0,0,10000,7200;IP1000,500;"), std::string("IP;IP1000,500;")}) {
+    SCOPED_TRACE(ip);
+    EXPECT_EQ(ReadAndSave("IN;PU0,0;PD11000,0;" + ip + "SC0,100,0,100;PU0,0;PD100,100;"),
+              VgaHeader + Crlf(stored));
+  }
+}
+
+// Pages (PG, NR) lie one below the other, a twentieth of a page apart, fitted as one picture.
+TEST(GeneralReader, PagesAreLaidOneBelowTheOther) {
+  // Two pages of 1000 x 1000 plotter units: 2050 up in all, 0,703 drawing units a unit.
+  const std::string two = "LT;PU;PA820,789;PD;PA1523,789;\nLT;PU;PA1523,789;PD;PA1523,1492;\n"
+                          "LT;PU;PA820,50;PD;PA1523,753;\n";
+  for (const std::string& file :
+       {std::string("IN;PU0,0;PD1000,0,1000,1000;PG;PU0,0;PD1000,1000;PG;"),
+        std::string("IN;PU0,0;PD1000,0,1000,1000;NR;PU0,0;PD1000,1000;"),
+        // Pages with nothing on them are no pages; the pen is up on a new page.
+        std::string("PG;IN;PD;PU0,0;PD1000,0,1000,1000;PG1;PG;PA0,0;PD1000,1000;PG;PG;")}) {
+    SCOPED_TRACE(file);
+    EXPECT_EQ(ReadAndSave(file), VgaHeader + Crlf(two));
+  }
+  // Inside the drawing area, a second page is still laid below the first, and no longer one to one.
+  RunResult r;
+  std::vector<SavedSegment> segs = SegmentsOf(ReadAndSave("IN;PU600,600;PD900,700;PG;PU600,600;PD900,700;", &r));
+  ASSERT_EQ(segs.size(), 2u);
+  EXPECT_EQ(segs[0].x1, segs[1].x1);
+  EXPECT_EQ(segs[0].x2, segs[1].x2);
+  EXPECT_GT(std::min(segs[0].y1, segs[0].y2), std::max(segs[1].y1, segs[1].y2));
+  // The label of a page goes with it.
+  SavedDrawing d = ParseDrawing(ReadAndSave("IN;PU0,0;PD1000,1000;PG;PU0,0;PD1000,1000;PU0,1000;LBp2\x03"));
+  ASSERT_EQ(d.texts.size(), 1u);
+  EXPECT_EQ(d.texts[0].x, 820);
+  EXPECT_EQ(d.texts[0].y, 753);
+}
+
 // The status line names the counts and the scale; the drawing is a conversion, so the exit asks.
 TEST(GeneralReader, ReadingSaysSoAndLeavesTheDrawingChanged) {
   struct MessageCase {
