@@ -656,4 +656,70 @@ TEST(OtherPrograms, PlotutilsGraphMatchesHp2xx) {
   RemoveTree(dir);
 }
 
+// pic's boxes, lines, arrows and circles through plotutils: open lines are polygons left open
+// with the pen up, the arrow heads polygons closed by their own last point, the text strokes.
+TEST(OtherPrograms, PlotutilsPic2plotMatchesHp2xx) {
+  std::string dir = MakeTempDir();
+  WriteFileBytes(dir + "/d.pic", ".PS\nbox \"in\"\narrow\ncircle \"out\"\nline from (0,0) to (1,1) then to (2,0)\n.PE\n");
+  if (FindOnPath("pic2plot").empty()) GTEST_SKIP() << "plotutils is not installed";
+  SpawnOptions how;
+  how.dir = dir;
+  how.out = dir + "/d.plt";
+  how.err = dir + "/pic2plot.log";
+  pid_t pid = SpawnProgram({"pic2plot", "-T", "hpgl", "d.pic"}, how);
+  ASSERT_GT(pid, 0);
+  ASSERT_EQ(ExitCodeOf(WaitForExit(pid, 60)), 0) << ReadFileBytes(how.err);
+  std::string file = ReadFileBytes(dir + "/d.plt");
+  ASSERT_NE(file.find("PM0"), std::string::npos);
+  ASSERT_NE(file.find("PU;PM2;EP"), std::string::npos);
+  // The arrow heads are filled, then edged: hp2xx hatches the fill with strokes of its own, the
+  // program has no fills. Without its FP the file reads the same, and so is compared.
+  std::string unfilled = file;
+  for (size_t at; (at = unfilled.find("FP;")) != std::string::npos;) unfilled.erase(at, 3);
+  ASSERT_NE(unfilled, file);
+  EXPECT_EQ(ReadAndSave(unfilled), ReadAndSave(file));
+  ExpectSameGeometryAsHp2xx(dir, unfilled, 80);
+  RemoveTree(dir);
+}
+
+// PostScript through pstoedit's plotutils driver: a closed triangle, an open polyline, a circle.
+TEST(OtherPrograms, PstoeditPlotHpglMatchesHp2xx) {
+  std::string dir = MakeTempDir();
+  WriteFileBytes(dir + "/s.ps",
+                 "%!PS\nnewpath 100 100 moveto 400 100 lineto 400 300 lineto closepath stroke\n"
+                 "newpath 100 400 moveto 300 450 lineto 200 600 lineto stroke\n"
+                 "newpath 250 500 80 0 360 arc stroke\nshowpage\n");
+  std::string file = Made(dir, {"pstoedit", "-f", "plot-hpgl", "s.ps", "s.plt"}, "s.plt");
+  if (file.empty()) GTEST_SKIP() << "pstoedit is not installed";
+  ASSERT_NE(file.find("PM0"), std::string::npos);
+  ExpectSameGeometryAsHp2xx(dir, file, 60);
+  // The open polyline stays open: 2 of its edges, no third back to its start. Its ends as the
+  // file has them, in the picture's box: (100,400), (300,450), (200,600) of the page's points.
+  std::vector<SavedSegment> segs = ParseDrawing(ReadAndSave(file)).segments;
+  int x0 = 10000, x1 = -1, y0 = 10000, y1 = -1;
+  for (const SavedSegment& s : segs) {
+    x0 = std::min({x0, s.x1, s.x2});
+    x1 = std::max({x1, s.x1, s.x2});
+    y0 = std::min({y0, s.y1, s.y2});
+    y1 = std::max({y1, s.y1, s.y2});
+  }
+  // The picture's box is (100,100)..(400,600) in points.
+  auto at = [&](double px, double py) {
+    return Point{x0 + (px - 100) / 300 * (x1 - x0), y0 + (py - 100) / 500 * (y1 - y0)};
+  };
+  auto has = [&](Point a, Point b) {
+    for (const SavedSegment& s : segs)
+      if ((std::hypot(s.x1 - a.x, s.y1 - a.y) < 3 && std::hypot(s.x2 - b.x, s.y2 - b.y) < 3) ||
+          (std::hypot(s.x1 - b.x, s.y1 - b.y) < 3 && std::hypot(s.x2 - a.x, s.y2 - a.y) < 3))
+        return true;
+    return false;
+  };
+  EXPECT_TRUE(has(at(100, 400), at(300, 450)));
+  EXPECT_TRUE(has(at(300, 450), at(200, 600)));
+  EXPECT_FALSE(has(at(200, 600), at(100, 400)));
+  // The triangle is closed: its closing edge back to (100,100).
+  EXPECT_TRUE(has(at(400, 300), at(100, 100)));
+  RemoveTree(dir);
+}
+
 }  // namespace
