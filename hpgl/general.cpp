@@ -257,12 +257,14 @@ static int InPolygon = 0;           // between PM0 and PM2
 static int SubpolygonStarts = 0;    // the next point starts a subpolygon (after PM1)
 static int PolygonOutlined = 0;     // EP or FP drew the buffer already
 static int PolygonOverflowed = 0;   // points were dropped from a full buffer
+static int SubpolygonFirst = -1;    // where the subpolygon being collected starts in the buffer
 
 static void AddPolygonPoint(double x, double y, int drawn, int first) {
   if (PolygonPoints >= MostPolygonPoints) {
     PolygonOverflowed = 1;
     return;
   }
+  if (first) SubpolygonFirst = PolygonPoints;
   Polygon[PolygonPoints++] = PolygonPoint{x, y, drawn, first};
 }
 
@@ -270,6 +272,7 @@ static void StartPolygon() {
   PolygonPoints = 0;
   PolygonOutlined = 0;
   SubpolygonStarts = 0;
+  SubpolygonFirst = -1;
   InPolygon = 1;
   // The pen's place before PM0 is the polygon's first point.
   AddPolygonPoint(PenX, PenY, 0, 1);
@@ -278,8 +281,7 @@ static void StartPolygon() {
 // PM1, PM2: an open subpolygon gets a point back at its first one, drawn when the pen is down
 // (a program leaves a polyline open by lifting the pen first); the pen stands there.
 static void CloseSubpolygon() {
-  int start = PolygonPoints - 1;
-  while (start > 0 && !Polygon[start].first) --start;
+  int start = SubpolygonFirst;
   if (start < 0 || PolygonPoints - start < 2) return;
   const PolygonPoint& f = Polygon[start];
   const PolygonPoint& last = Polygon[PolygonPoints - 1];
@@ -311,6 +313,7 @@ static void OutlinePolygon() {
 static void ClearPolygon() {
   InPolygon = 0;
   SubpolygonStarts = 0;
+  SubpolygonFirst = -1;
   PolygonPoints = 0;
   PolygonOutlined = 0;
 }

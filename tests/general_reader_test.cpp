@@ -246,6 +246,8 @@ std::vector<FormCase> PolygonCases() {
       {"InitializeEmptiesTheBuffer", "IN;PU600,600;PM0;PD1000,1000;IN;PU600,600;PD900,700;EP;", seg},
       {"DefaultsEmptyTheBuffer", "IN;PU600,600;PM0;PD1000,1000;DF;PU600,600;PD900,700;EP;", seg},
       {"LowerCaseAndNoSemicolons", "in pu600,600 pm0 pd900,600,900,900 pm2 ep", triangle},
+      // PM0 inside polygon mode starts the polygon again from the pen's place.
+      {"StartedAgain", "IN;PU600,600;PM0;PD1000,1000;PM0;PD900,700;PM2;EP;", "LT;PU;PA900,700;PD;PA1000,1000;\n"},
   };
 }
 
