@@ -511,10 +511,11 @@ int Unmatched(const std::vector<Vector>& a, const std::vector<Vector>& b, double
 }
 
 // The file a program writes in dir, or "" (the test is then skipped) when it is not installed.
-std::string Made(const std::string& dir, const std::vector<std::string>& args, const std::string& name) {
+std::string Made(const std::string& dir, const std::vector<std::string>& args, const std::string& name,
+                 const std::vector<std::string>& env = {}) {
   if (FindOnPath(args[0]).empty()) return "";
   std::string log;
-  EXPECT_EQ(RunTool(args, dir, &log), 0) << log;
+  EXPECT_EQ(RunTool(args, dir, &log, env), 0) << log;
   return ReadFileBytes(dir + "/" + name);
 }
 
@@ -721,6 +722,66 @@ TEST(OtherPrograms, PstoeditPlotHpglMatchesHp2xx) {
   EXPECT_FALSE(has(at(200, 600), at(100, 400)));
   // The triangle is closed: its closing edge back to (100,100).
   EXPECT_TRUE(has(at(400, 300), at(100, 100)));
+  RemoveTree(dir);
+}
+
+// Inkscape's HP-GL export (a Python extension of its own) of a rectangle and a circle, run
+// without a display; its home is the test's directory, where it keeps its settings.
+TEST(OtherPrograms, InkscapeHpglExportMatchesHp2xx) {
+  std::string dir = MakeTempDir();
+  WriteFileBytes(dir + "/in.svg",
+                 "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"200mm\" height=\"100mm\" viewBox=\"0 0 200 100\">\n"
+                 "<rect x=\"10\" y=\"10\" width=\"80\" height=\"50\" fill=\"none\" stroke=\"black\"/>\n"
+                 "<circle cx=\"140\" cy=\"50\" r=\"30\" fill=\"none\" stroke=\"black\"/>\n</svg>\n");
+  std::string file = Made(dir, {"inkscape", "--export-type=hpgl", "--export-filename=out.hpgl", "in.svg"}, "out.hpgl",
+                          {"HOME=" + dir, "DISPLAY=", "WAYLAND_DISPLAY="});
+  if (file.empty()) GTEST_SKIP() << "inkscape is not installed";
+  ASSERT_EQ(file.compare(0, 3, "IN;"), 0) << file;
+  ExpectSameGeometryAsHp2xx(dir, file, 100);
+  RemoveTree(dir);
+}
+
+// Dia's plt export of a box, an ellipse, a line and a text, run without a display: the box an
+// edged rectangle (EA), the ellipse a circle (CI), all below the page's top (negative y), no IN.
+TEST(OtherPrograms, DiaPltExportMatchesHp2xx) {
+  std::string dir = MakeTempDir();
+  auto point = [](const char* name, const char* val) {
+    return std::string("<dia:attribute name=\"") + name + "\"><dia:point val=\"" + val + "\"/></dia:attribute>";
+  };
+  auto real = [](const char* name, const char* val) {
+    return std::string("<dia:attribute name=\"") + name + "\"><dia:real val=\"" + val + "\"/></dia:attribute>";
+  };
+  const std::string unfilled = "<dia:attribute name=\"show_background\"><dia:boolean val=\"false\"/></dia:attribute>";
+  WriteFileBytes(dir + "/in.dia",
+                 "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
+                 "<dia:diagram xmlns:dia=\"http://www.lysator.liu.se/~alla/dia/\">\n"
+                 "<dia:layer name=\"Background\" visible=\"true\" active=\"true\">\n"
+                 "<dia:object type=\"Standard - Box\" version=\"0\" id=\"O0\">" +
+                     point("elem_corner", "1,1") + real("elem_width", "6") + real("elem_height", "4") + unfilled +
+                     "</dia:object>\n"
+                     "<dia:object type=\"Standard - Ellipse\" version=\"0\" id=\"O1\">" +
+                     point("elem_corner", "9,1") + real("elem_width", "4") + real("elem_height", "4") + unfilled +
+                     "</dia:object>\n"
+                     "<dia:object type=\"Standard - Line\" version=\"0\" id=\"O2\">"
+                     "<dia:attribute name=\"conn_endpoints\"><dia:point val=\"1,7\"/><dia:point val=\"13,9\"/>"
+                     "</dia:attribute></dia:object>\n"
+                     "<dia:object type=\"Standard - Text\" version=\"1\" id=\"O3\">" +
+                     point("obj_pos", "1,11") +
+                     "<dia:attribute name=\"text\"><dia:composite type=\"text\">"
+                     "<dia:attribute name=\"string\"><dia:string>#Hello#</dia:string></dia:attribute>"
+                     "<dia:attribute name=\"font\"><dia:font family=\"sans\" style=\"0\" name=\"Helvetica\"/></dia:attribute>" +
+                     real("height", "0.8") + point("pos", "1,11") +
+                     "<dia:attribute name=\"color\"><dia:color val=\"#000000\"/></dia:attribute>"
+                     "<dia:attribute name=\"alignment\"><dia:enum val=\"0\"/></dia:attribute>"
+                     "</dia:composite></dia:attribute></dia:object>\n"
+                     "</dia:layer>\n</dia:diagram>\n");
+  std::string file = Made(dir, {"dia", "-n", "-e", "out.plt", "-t", "plt", "in.dia"}, "out.plt",
+                          {"HOME=" + dir, "DISPLAY=", "WAYLAND_DISPLAY="});
+  if (file.empty()) GTEST_SKIP() << "dia is not installed";
+  ASSERT_NE(file.find("EA"), std::string::npos) << file;
+  ASSERT_NE(file.find("CI"), std::string::npos) << file;
+  ExpectSameGeometryAsHp2xx(dir, file, 75);
+  EXPECT_TRUE(TextsRead(file).count("Hello"));
   RemoveTree(dir);
 }
 
