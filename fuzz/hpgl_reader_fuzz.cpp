@@ -2,7 +2,6 @@
 // drawn, then the tables and the reader's word on whether it took the whole file are checked
 // against the reading rules. A file whose first byte is '#' is read into nearly full tables,
 // so the full-table paths are taken too.
-#include <sys/mman.h>
 #include <unistd.h>
 
 #include <cstdint>
@@ -11,33 +10,15 @@
 #include <cstring>
 #include <string>
 
-#include "app/zerik.h"
+#include "fuzz/fuzz_input.h"
 #include "fuzz/reader_model.h"
 #include "hpgl/reader.h"
 #include "model/tables.h"
 #include "platform/dos.h"
 #include "platform/platform.h"
 
-static const int PrefillSegments = MaxSegments - 5;
-static const int PrefillStrings = MaxStrings - 5;
-static char PrefillText[] = "";  // shared by the prefilled entries, never released
-
-static int InputFd = -1;        // memory file that holds the current input
-static char InputName[64];      // its name under /proc, as the reader opens it
-
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
-  std::string error;
-  if (!PlatformStartHeadless("", &error)) {
-    fprintf(stderr, "fuzz set-up: %s\n", error.c_str());
-    exit(1);
-  }
-  StartEditor();
-  InputFd = memfd_create("zerik-fuzz-input", 0);
-  if (InputFd < 0) {
-    perror("memfd_create");
-    exit(1);
-  }
-  snprintf(InputName, sizeof InputName, "/proc/self/fd/%d", InputFd);
+  StartFuzzing("zerik-fuzz-input");
   return 0;
 }
 
@@ -53,16 +34,8 @@ static void ResetTables(int keptStrings) {
 }
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  if (ftruncate(InputFd, 0) != 0) abort();
-  if (size > 0 && pwrite(InputFd, data, size, 0) != static_cast<ssize_t>(size)) abort();
-
-  int segmentsBefore = 0, stringsBefore = 0;
-  if (size > 0 && data[0] == '#') {
-    for (int i = 0; i < PrefillSegments; ++i) SegmentTable[i] = {0, 0, 1, 1};
-    for (int i = 0; i < PrefillStrings; ++i) StringTable[i] = {0, 0, PrefillText};
-    segmentsBefore = SegmentCount = PrefillSegments;
-    stringsBefore = StringCount = PrefillStrings;
-  }
+  int segmentsBefore, stringsBefore;
+  TakeInput(data, size, &segmentsBefore, &stringsBefore);
 
   FILE* file = DosOpen(InputName, "r");
   if (!file) abort();
