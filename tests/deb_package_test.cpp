@@ -71,21 +71,25 @@ class DebPackageTest : public XvfbTest {
                    {"DEBIAN_FRONTEND=noninteractive"});
   }
 
-  // The package: ZERIK_DEB when set, else built from these sources in the tree named, beside the
-  // test's build tree.
-  void Package(const std::string& tree, std::string* deb) {
+  // The package: ZERIK_DEB when set, else built from these sources in one tree beside the test's
+  // build tree. The tests share that tree, one at a time (flock): the first builds the program,
+  // the next finds it built and only packs it again.
+  void Package(std::string* deb) {
     const char* given = getenv("ZERIK_DEB");
     if (given && *given) {
       *deb = given;
       return;
     }
-    std::string log;
-    int status = RunTool({"sh", std::string(ZERIK_SOURCE_DIR) + "/scripts/deb.sh", BuildDir() + "/" + tree}, "/",
-                         &log, {"JOBS=4"});
+    std::string tree = BuildDir() + "/deb-package", log;
+    int status = RunTool({"flock", tree + ".lock", "sh", std::string(ZERIK_SOURCE_DIR) + "/scripts/deb.sh", tree},
+                         "/", &log, {"JOBS=4"});
     ASSERT_EQ(status, 0) << log;
     std::vector<std::string> lines = Lines(log);
     ASSERT_FALSE(lines.empty());
-    *deb = lines.back();
+    std::string built = lines.back();
+    // A copy of its own, taken under the lock: the other test may pack the shared one again.
+    *deb = dir + built.substr(built.rfind('/'));
+    ASSERT_EQ(RunTool({"flock", tree + ".lock", "cp", built, *deb}, "/", &log), 0) << log;
     ASSERT_TRUE(FileExists(*deb)) << log;
   }
 };
@@ -95,7 +99,7 @@ TEST_F(DebPackageTest, LintianFindsNoErrorAndNoWarning) {
   for (const char* tool : {"lintian", "dpkg-deb", "dpkg-shlibdeps"})
     if (FindOnPath(tool).empty()) GTEST_SKIP() << tool << " is not on PATH (Debian packages lintian, dpkg-dev)";
   std::string deb, log;
-  ASSERT_NO_FATAL_FAILURE(Package("deb-lintian", &deb));
+  ASSERT_NO_FATAL_FAILURE(Package(&deb));
   int status = RunTool({"lintian", "--display-info", deb}, "/", &log);
   EXPECT_EQ(status, 0) << log;
   for (const std::string& line : Lines(log))
@@ -119,7 +123,7 @@ TEST_F(DebPackageTest, InstallsRunsOpensDrawingsAndPurgesWithoutATrace) {
   if (Installed("zerik")) GTEST_SKIP() << "a package zerik is installed already: left alone";
 
   std::string deb, log;
-  ASSERT_NO_FATAL_FAILURE(Package("deb-install", &deb));
+  ASSERT_NO_FATAL_FAILURE(Package(&deb));
 
   // Every path of the package, and which of them the machine has before.
   ASSERT_EQ(RunTool({"dpkg-deb", "--contents", deb}, "/", &log), 0) << log;
