@@ -124,6 +124,14 @@ INSTANTIATE_TEST_SUITE_P(Drivers, NoDisplayTest,
 
 const ScreenMap VgaAtOne = {{0, 0, 640, 480}, 640, 480};
 
+// Lit pixels along the line DragTheLine draws: within three rows of row 150, columns 220 to 380.
+int LinePixels(const Shot& s) {
+  int lit = 0;
+  for (int x = 220; x <= 380; ++x)
+    for (int dy = -3; dy <= 3; ++dy) lit += VgaAtOne.White(s, x, 150 + dy);
+  return lit;
+}
+
 TEST_F(WindowTest, HelpScreenShowsInTheWindow) {
   ASSERT_NO_FATAL_FAILURE(StartZerik());
   ASSERT_NO_FATAL_FAILURE(WaitForHelpText());
@@ -370,18 +378,8 @@ TEST_F(WindowTest, CtrlZAfterADragTakesTheLineBackOnEitherLayout) {
     Shot shot;
     ASSERT_NO_FATAL_FAILURE(StartGraphicsScreen(VgaAtOne, &shot));
     ASSERT_NO_FATAL_FAILURE(DragTheLine());
-    auto lineShown = [&](const Shot& s) {
-      int lit = 0;
-      for (int x = 220; x <= 380; ++x)
-        for (int dy = -3; dy <= 3; ++dy) lit += VgaAtOne.White(s, x, 150 + dy);
-      return lit >= 150;
-    };
-    auto lineGone = [&](const Shot& s) {
-      for (int x = 220; x <= 380; ++x)
-        for (int dy = -3; dy <= 3; ++dy)
-          if (VgaAtOne.White(s, x, 150 + dy)) return false;
-      return true;
-    };
+    auto lineShown = [&](const Shot& s) { return LinePixels(s) >= 150; };
+    auto lineGone = [&](const Shot& s) { return LinePixels(s) == 0; };
     ASSERT_TRUE(WaitForShot(&shot, lineShown)) << "the drag did not show" << Log();
     ASSERT_NO_FATAL_FAILURE(Key(l.undo));
     EXPECT_TRUE(WaitForShot(&shot, lineGone)) << "Ctrl+Z did not take the line back" << Log();
@@ -491,13 +489,7 @@ TEST_F(WindowTest, AFrameDraggedInSelectionDeletesTheLine) {
   Shot shot;
   ASSERT_NO_FATAL_FAILURE(StartGraphicsScreen(VgaAtOne, &shot));
   ASSERT_NO_FATAL_FAILURE(DragTheLine());
-  auto lit = [&](const Shot& s) {
-    int n = 0;
-    for (int x = 220; x <= 380; ++x)
-      for (int dy = -3; dy <= 3; ++dy) n += VgaAtOne.White(s, x, 150 + dy);
-    return n;
-  };
-  ASSERT_TRUE(WaitForShot(&shot, [&](const Shot& s) { return lit(s) >= 150; })) << Log();
+  ASSERT_TRUE(WaitForShot(&shot, [&](const Shot& s) { return LinePixels(s) >= 150; })) << Log();
   // Выбор is menu row 6; the frame runs from (150, 100) to (450, 200), around the whole line.
   ASSERT_EQ(Tool({"xdotool", "mousemove", "--window", window, "50", "104", "click", "1"}), 0);
   ASSERT_EQ(Tool({"xdotool", "mousemove", "--window", window, "150", "100", "mousedown", "1"}), 0);
@@ -507,7 +499,7 @@ TEST_F(WindowTest, AFrameDraggedInSelectionDeletesTheLine) {
   // Удаление is the panel's first row.
   ASSERT_EQ(Tool({"xdotool", "mousemove", "--window", window, "50", "13", "click", "1"}), 0);
   ASSERT_EQ(Tool({"xdotool", "mousemove", "--window", window, "500", "300"}), 0);
-  EXPECT_TRUE(WaitForShot(&shot, [&](const Shot& s) { return lit(s) == 0; })) << "the framed line stayed" << Log();
+  EXPECT_TRUE(WaitForShot(&shot, [&](const Shot& s) { return LinePixels(s) == 0; })) << "the framed line stayed" << Log();
 }
 
 // The legacy WM_NAME holds the title as that property is read: Latin-1 with "-" for the dash, and
