@@ -250,7 +250,7 @@ void BM_ReadOtherProgramsPlot(benchmark::State& state) {
   for (auto _ : state) {
     SegmentCount = 0;
     StringCount = 0;
-    FILE* f = OpenRawStream(OtherProgramsFile());
+    FILE* f = OpenNativeStream(OtherProgramsFile(), "rb");
     ReadGeneralHpglStream(f);
     fclose(f);
     benchmark::DoNotOptimize(SegmentCount);

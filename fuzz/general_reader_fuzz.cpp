@@ -14,6 +14,7 @@
 #include "hpgl/general.h"
 #include "input/cursor.h"
 #include "model/tables.h"
+#include "platform/dos.h"
 #include "platform/platform.h"
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
@@ -34,7 +35,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   int segmentsBefore, stringsBefore;
   TakeInput(data, size, &segmentsBefore, &stringsBefore);
 
-  FILE* file = OpenRawStream(InputName);
+  FILE* file = OpenNativeStream(InputName, "rb");
   if (!file) abort();
   int whole = ReadGeneralHpglStream(file);
   fclose(file);

@@ -2,10 +2,6 @@
 // into vectors and label anchors in plotter units, then fitted into the drawing area as a whole.
 #include "hpgl/general.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <cmath>
 #include <cstring>
 
@@ -14,6 +10,7 @@
 #include "input/cursor.h"
 #include "model/tables.h"
 #include "platform/cp866.h"
+#include "platform/dos.h"
 #include "platform/graph.h"
 #include "platform/platform.h"
 #include "ui/status.h"
@@ -37,21 +34,6 @@ static int IsBlank(int c) { return c == ' ' || c == '\t' || c == '\r' || c == '\
 static int IsLetter(int c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'); }
 static int IsDigit(int c) { return c >= '0' && c <= '9'; }
 static int Upper(int c) { return c >= 'a' && c <= 'z' ? c - 32 : c; }
-
-FILE* OpenRawStream(const char* nativePath) {
-  // Opened without waiting, and only as a regular file, as the drawing's own reading opens it.
-  int fd = open(nativePath, O_RDONLY | O_CLOEXEC | O_NONBLOCK);
-  if (fd < 0) return nullptr;
-  struct stat st;
-  if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
-    close(fd);
-    return nullptr;
-  }
-  fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) & ~O_NONBLOCK);
-  FILE* f = fdopen(fd, "rb");
-  if (!f) close(fd);
-  return f;
-}
 
 // ---- The header line of this program's own files ----
 
@@ -1004,12 +986,12 @@ int ReadGeneralHpglStream(FILE* file) {
 }
 
 int ReadFileAsGeneralHpgl(const char* nativePath) {
-  FILE* f = OpenRawStream(nativePath);
+  FILE* f = OpenNativeStream(nativePath, "rb");
   if (!f) return -1;
   int own = HoldsOnlyOwnHeader(f);
   fclose(f);
   if (own) return -1;
-  f = OpenRawStream(nativePath);
+  f = OpenNativeStream(nativePath, "rb");
   if (!f) return -1;
   int whole = ReadGeneralHpglStream(f);
   fclose(f);

@@ -7,8 +7,6 @@ extern int64_t GeneralSegmentsTaken;  // segments the last general reading added
 extern int64_t GeneralStringsTaken;   // texts the last general reading added to the table
 extern char GeneralScale[24];         // the drawing against the file, "1:6,2", "40:1", "1:1"
 
-// The file as the bytes it holds, CR and 1Ah included; null when it cannot be opened.
-FILE* OpenRawStream(const char* nativePath);
 // 1 when the stream holds only this program's header line, blanks and line ends (up to a 1Ah).
 int HoldsOnlyOwnHeader(FILE* file);
 // Reads a raw stream as general HP-GL into the drawing: the picture is fitted into the drawing

@@ -37,7 +37,8 @@ uint16_t BiosDataWord(uint16_t offset);
 // that takes no new file) is written in place, its old bytes put back when fclose fails.
 // A link in a sticky folder open to all is followed only when it is the saver's or the
 // folder owner's. Mode "wb" is "w" with the bytes written as they are (no CR before LF), for
-// files of other formats. Mode "x" makes a new private file (no link followed, an existing
+// files of other formats; mode "rb" reads the bytes as they are (no CR dropped, no end at 1Ah),
+// for files of other programs. Mode "x" makes a new private file (no link followed, an existing
 // name fails with EEXIST) that stays only when fclose finds it complete.
 FILE* DosOpen(const char* cp866name, const char* mode);
 FILE* OpenNativeStream(const char* path, const char* mode);  // as DosOpen; the name is the file system's own

@@ -51,6 +51,14 @@ static const off_t MaxOldBytesInMemory = 64 << 20;  // larger old files are kept
 static ssize_t DosStreamRead(void* cookie, char* buf, size_t size) {
   DosStream* s = static_cast<DosStream*>(cookie);
   if (s->ended || size == 0) return 0;
+  // A stream read as it is passes every byte through.
+  if (s->binary) {
+    for (;;) {
+      ssize_t n = read(s->fd, buf, size);
+      if (n < 0 && errno == EINTR) continue;
+      return n;
+    }
+  }
   char raw[4096];
   for (;;) {
     size_t want = size < sizeof raw ? size : sizeof raw;
@@ -424,7 +432,8 @@ FILE* OpenNativeStream(const char* path, const char* mode) {
   if (strcmp(mode, "w") == 0) return OpenReplacement(path, 0);
   if (strcmp(mode, "wb") == 0) return OpenReplacement(path, 1);
   if (strcmp(mode, "x") == 0) return OpenNewFile(path);
-  if (strcmp(mode, "r") != 0) {
+  int binary = strcmp(mode, "rb") == 0;
+  if (strcmp(mode, "r") != 0 && !binary) {
     errno = EINVAL;
     return nullptr;
   }
@@ -442,6 +451,7 @@ FILE* OpenNativeStream(const char* path, const char* mode) {
   fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) & ~O_NONBLOCK);
   DosStream* s = new DosStream;
   s->fd = fd;
+  s->binary = binary;
   FILE* f = StartStream(s, "r");
   if (!f) {
     close(fd);
