@@ -2,9 +2,13 @@
 // with cairo. One drawing unit is 0.1 mm; texts stay texts, one screen cell a character.
 #include "hpgl/export.h"
 
+#include <cairo-ft.h>
 #include <cairo-pdf.h>
 #include <cairo-ps.h>
 #include <cairo.h>
+#include <fontconfig/fontconfig.h>
+#include <ft2build.h>
+#include FT_FREETYPE_H
 #include <png.h>
 
 #include <strings.h>
@@ -31,6 +35,7 @@ static const double PixelsPerUnit = PngDpi / 254.0;
 static const int MaxPngSide = 32767;               // cairo's largest image surface
 static const double MaxPngPixels = 64.0 * 1024 * 1024;  // one byte each while it is drawn
 static const char FontFamily[] = "DejaVu Sans Mono";
+static const char FontFile[] = "/usr/share/fonts/truetype/dejavu/DejaVuSansMono.ttf";  // Debian's
 
 static double CellWidth, CellHeight;  // one screen character cell in drawing units
 static double BoxLeft, BoxBottom, BoxRight, BoxTop;  // what is drawn, in drawing units
@@ -90,11 +95,55 @@ static void Fail(std::string* error, const std::string& why) {
   if (error) *error = why;
 }
 
-static void SelectCellFace(cairo_t* cr, int hinted) {
-  cairo_select_font_face(cr, FontFamily, CAIRO_FONT_SLANT_NORMAL, CAIRO_FONT_WEIGHT_NORMAL);
+// The file fontconfig names for the cell font, where it is not where Debian puts it.
+static std::string MatchedFontFile(int* index) {
+  std::string path;
+  FcPattern* wanted = FcNameParse(reinterpret_cast<const FcChar8*>(FontFamily));
+  if (!wanted) return path;
+  FcConfigSubstitute(nullptr, wanted, FcMatchPattern);
+  FcDefaultSubstitute(wanted);
+  FcResult result = FcResultNoMatch;
+  FcPattern* found = FcFontMatch(nullptr, wanted, &result);
+  FcChar8* file = nullptr;
+  if (found && FcPatternGetString(found, FC_FILE, 0, &file) == FcResultMatch && file) {
+    path = reinterpret_cast<const char*>(file);
+    if (FcPatternGetInteger(found, FC_INDEX, 0, index) != FcResultMatch) *index = 0;
+  }
+  if (found) FcPatternDestroy(found);
+  FcPatternDestroy(wanted);
+  return path;
+}
+
+// The cell font opened from its file once a run; fontconfig, which takes some 5 ms to read its
+// configuration, is asked only when the file is not there. Null when no face could be opened.
+static cairo_font_face_t* CellFace() {
+  static cairo_font_face_t* face = nullptr;
+  static int tried = 0;
+  if (tried) return face;
+  tried = 1;
+  static FT_Library library = nullptr;  // lives as long as the face, to the end of the run
+  if (FT_Init_FreeType(&library) != 0) return nullptr;
+  FT_Face ft = nullptr;
+  if (FT_New_Face(library, FontFile, 0, &ft) != 0) {
+    int index = 0;
+    std::string path = MatchedFontFile(&index);
+    if (path.empty() || FT_New_Face(library, path.c_str(), index, &ft) != 0) return nullptr;
+  }
+  face = cairo_ft_font_face_create_for_ft_face(ft, 0);
+  if (cairo_font_face_status(face) != CAIRO_STATUS_SUCCESS) face = nullptr;
+  return face;
+}
+
+// Unhinted glyphs in every format: stretched to the cells, hinting would not keep them alike.
+static void SelectCellFace(cairo_t* cr) {
+  cairo_font_face_t* face = CellFace();
+  if (face)
+    cairo_set_font_face(cr, face);
+  else
+    cairo_select_font_face(cr, FontFamily, CAIRO_FONT_SLANT_NORMAL, CAIRO_FONT_WEIGHT_NORMAL);
   cairo_font_options_t* options = cairo_font_options_create();
   cairo_font_options_set_hint_metrics(options, CAIRO_HINT_METRICS_OFF);
-  cairo_font_options_set_hint_style(options, hinted ? CAIRO_HINT_STYLE_DEFAULT : CAIRO_HINT_STYLE_NONE);
+  cairo_font_options_set_hint_style(options, CAIRO_HINT_STYLE_NONE);
   cairo_font_options_set_antialias(options, CAIRO_ANTIALIAS_GRAY);
   cairo_set_font_options(cr, options);
   cairo_font_options_destroy(options);
@@ -106,7 +155,7 @@ static double FontAdvance() {
   if (advance > 0) return advance;
   cairo_surface_t* surface = cairo_image_surface_create(CAIRO_FORMAT_A8, 1, 1);
   cairo_t* cr = cairo_create(surface);
-  SelectCellFace(cr, 0);
+  SelectCellFace(cr);
   cairo_set_font_size(cr, 1.0);
   cairo_text_extents_t extents;
   cairo_text_extents(cr, "0", &extents);
@@ -120,8 +169,8 @@ static double FontAdvance() {
 // How much wider than the font's own the glyphs are drawn so that each fills one screen cell.
 static double CellStretch() { return CellWidth / (FontAdvance() * CellHeight); }
 
-static void SetCellFont(cairo_t* cr, int hinted) {
-  SelectCellFace(cr, hinted);
+static void SetCellFont(cairo_t* cr) {
+  SelectCellFace(cr);
   cairo_matrix_t m;
   cairo_matrix_init_scale(&m, CellHeight * CellStretch(), CellHeight);
   cairo_set_font_matrix(cr, &m);
@@ -235,7 +284,7 @@ static void DrawPage(cairo_t* cr, int picture) {
     if (picture) cairo_stroke(cr);
   }
   cairo_stroke(cr);
-  SetCellFont(cr, picture);
+  SetCellFont(cr);
   for (int16_t i = 0; i < StringCount && ExportGoesOn(); ++i) ShowCellText(cr, StringTable[i]);
 }
 
