@@ -15,6 +15,7 @@
 #include "model/tables.h"
 #include "platform/dos.h"
 #include "platform/exitstatus.h"
+#include "platform/graph.h"
 #include "platform/platform.h"
 
 [[noreturn]] static void ExportFailed(const char* name, const std::string& why) {
@@ -31,6 +32,8 @@ void ExportMain(const char* source, const char* target) {
   FILE* in = OpenNativeStream(source, "r");
   if (!in) ExportFailed(source, strerror(errno));
   StartDrawing();
+  // The export is drawn from the tables: the hidden screen need not draw each record as it is read.
+  closegraph();
   WasEmpty = 1;
   int whole = ReadHpglStream(in);
   fclose(in);

@@ -37,6 +37,7 @@ set(ZERIK_CORE_SOURCES
   hpgl/chunks.cpp
   hpgl/export.cpp
   hpgl/general.cpp
+  hpgl/pagemerge.cpp
   hpgl/reader.cpp
   hpgl/rescue.cpp
   hpgl/writer.cpp

@@ -20,6 +20,7 @@
 #include <string>
 #include <vector>
 
+#include "hpgl/pagemerge.h"
 #include "input/coords.h"
 #include "model/tables.h"
 #include "platform/font.h"
@@ -268,14 +269,15 @@ static void ShowCellText(cairo_t* cr, const StringEntry& e) {
                          static_cast<int>(clusters.size()), static_cast<cairo_text_cluster_flags_t>(0));
 }
 
-// Everything in black on a context whose user space is page drawing units. A picture strokes
-// each segment alone: one path of thousands of crossing lines is far slower to fill.
-static void DrawPage(cairo_t* cr, int picture) {
+// Everything in black on a context whose user space is page drawing units, the segments left
+// out where they go on the page another way. A picture strokes each segment alone: one path
+// of thousands of crossing lines is far slower to fill.
+static void DrawPage(cairo_t* cr, int picture, int segments) {
   cairo_set_source_rgb(cr, 0, 0, 0);
   cairo_set_line_width(cr, LineWidthUnits);
   cairo_set_line_cap(cr, CAIRO_LINE_CAP_ROUND);
   cairo_set_line_join(cr, CAIRO_LINE_JOIN_ROUND);
-  for (int16_t i = 0; i < SegmentCount; ++i) {
+  for (int16_t i = 0; i < SegmentCount && segments; ++i) {
     const Segment& s = SegmentTable[i];
     if (!ExportGoesOn()) return;
     if (s.x1 == s.x2 && s.y1 == s.y2) continue;
@@ -286,6 +288,57 @@ static void DrawPage(cairo_t* cr, int picture) {
   cairo_stroke(cr);
   SetCellFont(cr);
   for (int16_t i = 0; i < StringCount && ExportGoesOn(); ++i) ShowCellText(cr, StringTable[i]);
+}
+
+static void AppendWhole(std::string* out, int value) {
+  char digits[8];
+  int n = 0;
+  unsigned magnitude = value < 0 ? 0u - static_cast<unsigned>(value) : static_cast<unsigned>(value);
+  do digits[n++] = static_cast<char>('0' + magnitude % 10); while ((magnitude /= 10) != 0);
+  if (value < 0) *out += '-';
+  while (n > 0) *out += digits[--n];
+}
+
+// The segments as one path of page operators in drawing units, whole numbers as in the file;
+// empty when no segment has a length.
+static std::string SegmentPath() {
+  std::string path;
+  path.reserve(static_cast<size_t>(SegmentCount) * 24);
+  for (int16_t i = 0; i < SegmentCount; ++i) {
+    const Segment& s = SegmentTable[i];
+    if (!ExportGoesOn()) return "";
+    if (s.x1 == s.x2 && s.y1 == s.y2) continue;
+    AppendWhole(&path, s.x1);
+    path += ' ';
+    AppendWhole(&path, s.y1);
+    path += " m ";
+    AppendWhole(&path, s.x2);
+    path += ' ';
+    AppendWhole(&path, s.y2);
+    path += " l\n";
+  }
+  return path;
+}
+
+// The path stroked as cairo strokes it, drawing units mapped onto the page's points. `flip` is
+// the height at which the format's page turns its y axis down: the page itself for PDF, its
+// height rounded up for EPS.
+static std::string StrokedSegments(const std::string& path, const char* blackStroke, double flip) {
+  char head[240];
+  const double k = PointsPerUnit;
+  snprintf(head, sizeof head, "q\n%.9g 0 0 %.9g %.9g %.9g cm\n%s\n%.9g w\n1 J\n1 j\n[] 0 d\n10 M\n", k, k,
+           (MarginUnits - BoxLeft) * k, flip - (BoxTop + MarginUnits) * k, blackStroke, LineWidthUnits);
+  return head + path + "S\nQ\n";
+}
+
+// Where cairo's EPS page turns its y axis down: the height in its first "1 0 0 -1 0 h cm", or
+// the page's height rounded up, which it uses, when the page shows nothing.
+static double EpsFlipHeight(const std::string& eps) {
+  size_t setup = eps.find("\n%%EndPageSetup\n");
+  size_t at = setup == std::string::npos ? setup : eps.find("\n1 0 0 -1 0 ", setup);
+  double h = 0;
+  if (at != std::string::npos && sscanf(eps.c_str() + at, "\n1 0 0 -1 0 %lf cm", &h) == 1 && h > 0) return h;
+  return std::ceil(PageHeight * PointsPerUnit);
 }
 
 static int CairoFailed(cairo_status_t status, std::string* error) {
@@ -327,27 +380,44 @@ static void SetEpsBoundingBox(std::string* eps, double width, double height) {
   *eps = out;
 }
 
-static int WriteVector(FILE* file, int format, std::string* error) {
-  std::string bytes;
+// The page by cairo: with the segments, or with the texts alone and the segments left to the caller.
+static int CairoVectorPage(int format, int segments, std::string* bytes, std::string* error) {
   double width = PageWidth * PointsPerUnit, height = PageHeight * PointsPerUnit;
   cairo_surface_t* surface =
-      format == ExportPdf ? cairo_pdf_surface_create_for_stream(AppendToBuffer, &bytes, width, height)
-                          : cairo_ps_surface_create_for_stream(AppendToBuffer, &bytes, width, height);
+      format == ExportPdf ? cairo_pdf_surface_create_for_stream(AppendToBuffer, bytes, width, height)
+                          : cairo_ps_surface_create_for_stream(AppendToBuffer, bytes, width, height);
   if (format == ExportEps) {
     cairo_ps_surface_set_eps(surface, 1);
     cairo_ps_surface_restrict_to_level(surface, CAIRO_PS_LEVEL_3);
   }
   cairo_t* cr = cairo_create(surface);
   cairo_scale(cr, PointsPerUnit, PointsPerUnit);
-  DrawPage(cr, 0);
+  DrawPage(cr, 0, segments);
   cairo_show_page(cr);
   cairo_status_t status = cairo_status(cr);
   cairo_destroy(cr);
   cairo_surface_finish(surface);
   if (status == CAIRO_STATUS_SUCCESS) status = cairo_surface_status(surface);
   cairo_surface_destroy(surface);
-  if (Stopped || CairoFailed(status, error)) return 0;
-  if (format == ExportEps) SetEpsBoundingBox(&bytes, width, height);
+  return !Stopped && !CairoFailed(status, error);
+}
+
+// cairo writes the texts and their fonts; the segments' path, which cairo took far longer to
+// analyse and print, is added to its page. A page laid out otherwise is drawn by cairo whole.
+static int WriteVector(FILE* file, int format, std::string* error) {
+  std::string bytes;
+  std::string path = SegmentPath();
+  if (Stopped || !CairoVectorPage(format, path.empty(), &bytes, error)) return 0;
+  if (!path.empty()) {
+    int added = format == ExportPdf
+                    ? AddOperatorsToPdfPage(&bytes, StrokedSegments(path, "0 G", PageHeight * PointsPerUnit))
+                    : AddOperatorsToEpsPage(&bytes, StrokedSegments(path, "0 g", EpsFlipHeight(bytes)));
+    if (!added) {
+      bytes.clear();
+      if (!CairoVectorPage(format, 1, &bytes, error)) return 0;
+    }
+  }
+  if (format == ExportEps) SetEpsBoundingBox(&bytes, PageWidth * PointsPerUnit, PageHeight * PointsPerUnit);
   return WriteAll(file, bytes, error);
 }
 
@@ -401,7 +471,7 @@ static int WritePngPage(FILE* file, std::string* error) {
   cairo_surface_t* surface = cairo_image_surface_create(CAIRO_FORMAT_A8, width, height);
   cairo_t* cr = cairo_create(surface);
   cairo_scale(cr, PixelsPerUnit, PixelsPerUnit);
-  DrawPage(cr, 1);
+  DrawPage(cr, 1, 1);
   cairo_status_t status = cairo_status(cr);
   cairo_destroy(cr);
   cairo_surface_flush(surface);

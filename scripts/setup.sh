@@ -7,7 +7,7 @@ RUN_PACKAGES="cmake make g++ pkg-config libsdl2-dev libpng-dev zlib1g-dev consol
 libcairo2-dev libfreetype-dev libfontconfig-dev fonts-dejavu-core"
 TEST_PACKAGES="libgtest-dev googletest libbenchmark-dev xvfb xdotool x11-apps hp2xx clang \
 libclang-rt-14-dev python3 poppler-utils libreoffice-writer libreoffice-draw libx11-dev libxfixes-dev \
-openbox netpbm shared-mime-info desktop-file-utils xdg-utils libglib2.0-bin file man-db lintian gnuplot-nox plotutils fig2dev pstoedit \
+openbox netpbm ghostscript shared-mime-info desktop-file-utils xdg-utils libglib2.0-bin file man-db lintian gnuplot-nox plotutils fig2dev pstoedit \
 inkscape python3-lxml python3-cssselect python3-numpy dia"
 DEB_PACKAGES="dpkg-dev"
 case "${1:-run}" in

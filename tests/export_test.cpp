@@ -144,17 +144,43 @@ void ExpectInkWhereDrawn(const Image& page, double perUnit, const std::vector<Tx
   for (size_t i = 0; i < txts.size(); ++i) EXPECT_GT(textInk[i], 20) << txts[i].utf8;
 }
 
-// A binary PGM (P5) as pdftoppm -gray writes it.
+// A binary PGM (P5) as pdftoppm -gray and Ghostscript's pgmraw write it, comment lines skipped.
 bool ReadPgm(const std::string& path, Image* image) {
   std::string data = ReadFileBytes(path);
-  int w = 0, h = 0, max = 0, used = 0;
-  if (sscanf(data.c_str(), "P5 %d %d %d%n", &w, &h, &max, &used) != 3 || max != 255) return false;
-  size_t at = static_cast<size_t>(used) + 1;
+  std::string header;
+  size_t at = 0;
+  int fields = 0;
+  while (fields < 4 && at < data.size()) {
+    size_t end = data.find('\n', at);
+    if (end == std::string::npos) return false;
+    std::string line = data.substr(at, end - at);
+    at = end + 1;
+    if (line.empty() || line[0] == '#') continue;
+    header += line + " ";
+    std::istringstream count(header);
+    std::string field;
+    for (fields = 0; count >> field;) ++fields;
+  }
+  int w = 0, h = 0, max = 0;
+  if (sscanf(header.c_str(), "P5 %d %d %d", &w, &h, &max) != 3 || max != 255) return false;
   if (data.size() < at + static_cast<size_t>(w) * h) return false;
   image->width = w;
   image->height = h;
   image->grey.assign(data.begin() + static_cast<long>(at), data.begin() + static_cast<long>(at) + w * h);
   return true;
+}
+
+// The ink-weighted centre of a line across `from`..`to` along one row or column of the page, in
+// pixels from the page's edge.
+double InkCentre(const Image& page, bool alongColumn, int at, int from, int to) {
+  double sum = 0, weight = 0;
+  for (int i = from; i <= to; ++i) {
+    int x = alongColumn ? at : i, y = alongColumn ? i : at;
+    double ink = 255 - page.grey[static_cast<size_t>(y) * page.width + x];
+    sum += ink * (i + 0.5);
+    weight += ink;
+  }
+  return weight > 0 ? sum / weight : -1;
 }
 
 TEST(Export, SvgHoldsEverySegmentAndTextAtItsPlace) {
@@ -280,6 +306,35 @@ TEST(Export, PngIsThreeHundredDpiBlackOnWhite) {
   EXPECT_GT(black, 1000);
   EXPECT_GT(between, 500) << "edges are anti-aliased";
   ExpectInkWhereDrawn(page, perUnit, Txts);
+}
+
+// Segments lie where they belong on the page, as the texts do: the horizontal one's centre row
+// and the vertical one's centre column, with one pixel a drawing unit (254 dpi).
+TEST(Export, SegmentsOfPdfAndEpsLieAtTheirPlaceOnThePage) {
+  struct Case { const char* name; std::vector<std::string> render; std::string page; bool wholePoints; };
+  // Ghostscript takes the EPS page by its bounding box in whole points, from the bottom up.
+  const std::vector<Case> cases = {
+      {"out.pdf", {"pdftoppm", "-r", "254", "-gray", "out.pdf", "page"}, "page-1.pgm", false},
+      {"out.eps", {"gs", "-q", "-dSAFER", "-dNOPAUSE", "-dBATCH", "-sDEVICE=pgmraw", "-r254", "-dEPSCrop",
+                   "-dGraphicsAlphaBits=4", "-sOutputFile=page.pgm", "out.eps"}, "page.pgm", true}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::string dir;
+    ExportSample(c.name, &dir);
+    std::string log;
+    ASSERT_EQ(RunTool(c.render, dir, &log), 0) << log;
+    Image page;
+    ASSERT_TRUE(ReadPgm(dir + "/" + c.page, &page));
+    // Segment (300,900)-(1200,900) at its middle column, (1500,200)-(1500,1300) at its middle row.
+    double row = InkCentre(page, true, static_cast<int>(PageX(750)), static_cast<int>(PageY(900)) - 8,
+                           static_cast<int>(PageY(900)) + 8);
+    double top = c.wholePoints ? page.height - std::ceil((Top - Bottom + 2 * Margin) * 72 / 254) * 254 / 72 : 0;
+    EXPECT_NEAR(row, top + PageY(900), 0.35);
+    double column = InkCentre(page, false, static_cast<int>(PageY(750)), static_cast<int>(PageX(1500)) - 8,
+                              static_cast<int>(PageX(1500)) + 8);
+    EXPECT_NEAR(column, PageX(1500), 0.35);
+    ExpectInkWhereDrawn(page, 1.0, Txts);
+  }
 }
 
 TEST(Export, EpsBoundingBoxIsThePageAndTextsAreText) {
