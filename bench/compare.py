@@ -1,6 +1,6 @@
 #!/usr/bin/env python3
 """Whole-process measurements: reading a full drawing and taking a shot against hp2xx,
-exporting full tables to PDF against hp2xx's EPS, start to first frame against a minimal
+exporting full tables to PDF, EPS and SVG against hp2xx's EPS, start to first frame against a minimal
 SDL2 window, input to changed pixels in the window, idle CPU and peak memory."""
 import os
 import resource
@@ -93,20 +93,23 @@ def write_full_tables():
 def export_full_tables():
     plt = os.path.join(work, "export.plt")
     full_file(plt, texts=True, pen=True)
-    pdf, eps = os.path.join(work, "export.pdf"), os.path.join(work, "export.eps")
-    zerik, hp2xx = [], []
-    # Both programs take the same file in turn, round after round.
-    for _ in range(ROUNDS):
-        t, rc, _ = run_timed([ZERIK, "--export", plt, pdf], cwd=work)
-        assert rc == 0, rc
-        zerik.append(t)
-        t, rc, _ = run_timed(["hp2xx", "-q", "-m", "eps", "-f", eps, plt], cwd=work)
-        assert rc == 0, rc
-        hp2xx.append(t)
-    z, h = statistics.median(zerik), statistics.median(hp2xx)
-    print(f"export of full tables (8000 segments, 1000 texts): zerik --export to PDF {z*1000:.1f} ms "
-          f"({os.path.getsize(pdf)} bytes), hp2xx -m eps {h*1000:.1f} ms ({os.path.getsize(eps)} bytes), "
-          f"ratio {h/z:.2f} (median of {ROUNDS})")
+    eps = os.path.join(work, "hp2xx.eps")
+    # Each format and hp2xx take the same file in turn, round after round; a round's ratio sees one load.
+    for fmt in ("pdf", "eps", "svg"):
+        out = os.path.join(work, "export." + fmt)
+        zerik, hp2xx = [], []
+        for _ in range(ROUNDS):
+            t, rc, _ = run_timed([ZERIK, "--export", plt, out], cwd=work)
+            assert rc == 0, rc
+            zerik.append(t)
+            t, rc, _ = run_timed(["hp2xx", "-q", "-m", "eps", "-f", eps, plt], cwd=work)
+            assert rc == 0, rc
+            hp2xx.append(t)
+        z, h = statistics.median(zerik), statistics.median(hp2xx)
+        paired = statistics.median(b / a for a, b in zip(zerik, hp2xx))
+        print(f"export of full tables (8000 segments, 1000 texts): zerik --export to {fmt.upper()} {z*1000:.1f} ms "
+              f"({os.path.getsize(out)} bytes), hp2xx -m eps {h*1000:.1f} ms ({os.path.getsize(eps)} bytes), "
+              f"paired ratio {paired:.2f} (median of {ROUNDS})")
 
 
 def xvfb():

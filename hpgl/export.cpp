@@ -198,6 +198,27 @@ static std::string SvgText(const char* text) {
   return out;
 }
 
+// v as printf's "%.4f" writes it, without printf's exact decimal expansion where the scaled
+// value lies clear of a rounding tie (its error is then far too small to change the digit).
+static void AppendFourDecimals(std::string* out, double v) {
+  double scaled = std::fabs(v) * 10000.0;
+  double whole = std::floor(scaled);
+  if (scaled < 1e12 && std::fabs(scaled - whole - 0.5) > 1e-3) {
+    long long n = static_cast<long long>(scaled - whole > 0.5 ? whole + 1 : whole);
+    char digits[24];
+    int at = static_cast<int>(sizeof digits);
+    for (int i = 0; i < 4; ++i, n /= 10) digits[--at] = static_cast<char>('0' + n % 10);
+    digits[--at] = '.';
+    do digits[--at] = static_cast<char>('0' + n % 10); while ((n /= 10) != 0);
+    if (std::signbit(v)) digits[--at] = '-';
+    out->append(digits + at, sizeof digits - static_cast<size_t>(at));
+    return;
+  }
+  char text[400];
+  snprintf(text, sizeof text, "%.4f", v);
+  *out += text;
+}
+
 static int WriteSvg(FILE* file) {
   fprintf(file,
           "<?xml version=\"1.0\" encoding=\"UTF-8\" standalone=\"no\"?>\n"
@@ -208,12 +229,21 @@ static int WriteSvg(FILE* file) {
           PageWidth / 10, PageHeight / 10, PageWidth, PageHeight);
   fprintf(file, "<g stroke=\"#000000\" stroke-width=\"%.2f\" stroke-linecap=\"round\" "
                 "stroke-linejoin=\"round\" fill=\"none\">\n", LineWidthUnits);
+  std::string line;
   for (int16_t i = 0; i < SegmentCount; ++i) {
     const Segment& s = SegmentTable[i];
     if (!ExportGoesOn()) return 0;
     if (s.x1 == s.x2 && s.y1 == s.y2) continue;
-    fprintf(file, "<line x1=\"%.4f\" y1=\"%.4f\" x2=\"%.4f\" y2=\"%.4f\"/>\n", PageX(s.x1),
-            PageY(s.y1), PageX(s.x2), PageY(s.y2));
+    line = "<line x1=\"";
+    AppendFourDecimals(&line, PageX(s.x1));
+    line += "\" y1=\"";
+    AppendFourDecimals(&line, PageY(s.y1));
+    line += "\" x2=\"";
+    AppendFourDecimals(&line, PageX(s.x2));
+    line += "\" y2=\"";
+    AppendFourDecimals(&line, PageY(s.y2));
+    line += "\"/>\n";
+    fwrite(line.data(), 1, line.size(), file);
   }
   fprintf(file, "</g>\n<g font-family=\"%s, monospace\" font-size=\"%.4f\" fill=\"#000000\">\n",
           FontFamily, CellHeight);
@@ -241,6 +271,9 @@ static cairo_status_t AppendToBuffer(void* closure, const unsigned char* data, u
 
 // One text as real text: one glyph a character, each at the left edge of its cell.
 static void ShowCellText(cairo_t* cr, const StringEntry& e) {
+  // The glyph of each byte, looked up once a run: the cell font's face is the same for every text.
+  static unsigned long GlyphOfByte[256];
+  static int8_t GlyphKnown[256];  // 0 not looked up yet, 1 found, -1 the font has none
   cairo_scaled_font_t* font = cairo_get_scaled_font(cr);
   std::string utf8;
   std::vector<cairo_glyph_t> glyphs;
@@ -248,19 +281,23 @@ static void ShowCellText(cairo_t* cr, const StringEntry& e) {
   double x = PageX(e.x), y = BaselineY(e.y);
   for (const unsigned char* p = reinterpret_cast<const unsigned char*>(e.text); *p; ++p) {
     std::string c = ScreenCharacter(*p);
-    cairo_glyph_t* found = nullptr;
-    int count = 0;
-    if (cairo_scaled_font_text_to_glyphs(font, 0, 0, c.data(), static_cast<int>(c.size()), &found,
-                                         &count, nullptr, nullptr, nullptr) == CAIRO_STATUS_SUCCESS &&
-        count > 0) {
-      cairo_glyph_t g = found[0];
-      g.x = x + (p - reinterpret_cast<const unsigned char*>(e.text)) * CellWidth;
-      g.y = y;
-      glyphs.push_back(g);
-      clusters.push_back(cairo_text_cluster_t{static_cast<int>(c.size()), 1});
-      utf8 += c;
+    if (GlyphKnown[*p] == 0) {
+      cairo_glyph_t* found = nullptr;
+      int count = 0;
+      GlyphKnown[*p] = -1;
+      if (cairo_scaled_font_text_to_glyphs(font, 0, 0, c.data(), static_cast<int>(c.size()), &found, &count,
+                                           nullptr, nullptr, nullptr) == CAIRO_STATUS_SUCCESS &&
+          count > 0) {
+        GlyphOfByte[*p] = found[0].index;
+        GlyphKnown[*p] = 1;
+      }
+      cairo_glyph_free(found);
     }
-    cairo_glyph_free(found);
+    if (GlyphKnown[*p] < 0) continue;
+    double gx = x + (p - reinterpret_cast<const unsigned char*>(e.text)) * CellWidth;
+    glyphs.push_back(cairo_glyph_t{GlyphOfByte[*p], gx, y});
+    clusters.push_back(cairo_text_cluster_t{static_cast<int>(c.size()), 1});
+    utf8 += c;
   }
   if (glyphs.empty()) return;
   cairo_move_to(cr, x, y);
