@@ -9,13 +9,17 @@
 
 #include <strings.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cmath>
 #include <csetjmp>
 #include <cstring>
+#include <new>
 #include <string>
+#include <thread>
 #include <vector>
 
+#include "hpgl/raster.h"
 #include "input/coords.h"
 #include "model/tables.h"
 #include "platform/font.h"
@@ -31,6 +35,7 @@ static const double PixelsPerUnit = PngDpi / 254.0;
 static const int MaxPngSide = 32767;               // cairo's largest image surface
 static const double MaxPngPixels = 64.0 * 1024 * 1024;  // one byte each while it is drawn
 static const char FontFamily[] = "DejaVu Sans Mono";
+static const unsigned PngThreads = 8;             // bands of a picture drawn at once
 
 static double CellWidth, CellHeight;  // one screen character cell in drawing units
 static double BoxLeft, BoxBottom, BoxRight, BoxTop;  // what is drawn, in drawing units
@@ -219,20 +224,19 @@ static void ShowCellText(cairo_t* cr, const StringEntry& e) {
                          static_cast<int>(clusters.size()), static_cast<cairo_text_cluster_flags_t>(0));
 }
 
-// Everything in black on a context whose user space is page drawing units. A picture strokes
-// each segment alone: one path of thousands of crossing lines is far slower to fill.
+// Everything in black on a context whose user space is page drawing units. A picture has its
+// segments drawn already (DrawInkLines) and gets its texts here.
 static void DrawPage(cairo_t* cr, int picture) {
   cairo_set_source_rgb(cr, 0, 0, 0);
   cairo_set_line_width(cr, LineWidthUnits);
   cairo_set_line_cap(cr, CAIRO_LINE_CAP_ROUND);
   cairo_set_line_join(cr, CAIRO_LINE_JOIN_ROUND);
-  for (int16_t i = 0; i < SegmentCount; ++i) {
+  for (int16_t i = 0; i < SegmentCount && !picture; ++i) {
     const Segment& s = SegmentTable[i];
     if (!ExportGoesOn()) return;
     if (s.x1 == s.x2 && s.y1 == s.y2) continue;
     cairo_move_to(cr, PageX(s.x1), PageY(s.y1));
     cairo_line_to(cr, PageX(s.x2), PageY(s.y2));
-    if (picture) cairo_stroke(cr);
   }
   cairo_stroke(cr);
   SetCellFont(cr, picture);
@@ -348,8 +352,30 @@ static int WritePngPage(FILE* file, std::string* error) {
     return 0;
   }
   int width = static_cast<int>(w), height = static_cast<int>(h);
-  // Ink coverage alone is drawn; the picture is its negative on white.
-  cairo_surface_t* surface = cairo_image_surface_create(CAIRO_FORMAT_A8, width, height);
+  int stride = cairo_format_stride_for_width(CAIRO_FORMAT_A8, width);
+  // Ink coverage alone is drawn, the segments by DrawInkLines and the texts by cairo on the
+  // same bytes; the picture is its negative on white.
+  std::vector<unsigned char> ink;
+  try {
+    ink.assign(static_cast<size_t>(stride) * height, 0);
+  } catch (const std::bad_alloc&) {
+    Fail(error, "out of memory");
+    return 0;
+  }
+  std::vector<InkLine> lines;
+  lines.reserve(static_cast<size_t>(SegmentCount));
+  for (int16_t i = 0; i < SegmentCount; ++i) {
+    const Segment& s = SegmentTable[i];
+    if (s.x1 == s.x2 && s.y1 == s.y2) continue;
+    lines.push_back(InkLine{PageX(s.x1) * PixelsPerUnit, PageY(s.y1) * PixelsPerUnit,
+                            PageX(s.x2) * PixelsPerUnit, PageY(s.y2) * PixelsPerUnit});
+  }
+  InkPicture picture = {ink.data(), width, height, stride};
+  int threads = static_cast<int>(std::min(std::max(std::thread::hardware_concurrency(), 1u), PngThreads));
+  if (!DrawInkLines(picture, lines.data(), static_cast<int32_t>(lines.size()), LineWidthUnits / 2 * PixelsPerUnit,
+                    threads, ExportGoesOn))
+    return 0;
+  cairo_surface_t* surface = cairo_image_surface_create_for_data(ink.data(), CAIRO_FORMAT_A8, width, height, stride);
   cairo_t* cr = cairo_create(surface);
   cairo_scale(cr, PixelsPerUnit, PixelsPerUnit);
   DrawPage(cr, 1);
@@ -357,20 +383,15 @@ static int WritePngPage(FILE* file, std::string* error) {
   cairo_destroy(cr);
   cairo_surface_flush(surface);
   if (status == CAIRO_STATUS_SUCCESS) status = cairo_surface_status(surface);
-  if (Stopped || CairoFailed(status, error)) {
-    cairo_surface_destroy(surface);
-    return 0;
-  }
-  unsigned char* data = cairo_image_surface_get_data(surface);
-  int stride = cairo_image_surface_get_stride(surface);
+  cairo_surface_destroy(surface);
+  if (Stopped || CairoFailed(status, error)) return 0;
   std::vector<png_bytep> rows(static_cast<size_t>(height));
   for (int y = 0; y < height; ++y) {
-    unsigned char* row = data + static_cast<size_t>(y) * stride;
+    unsigned char* row = ink.data() + static_cast<size_t>(y) * stride;
     for (int x = 0; x < width; ++x) row[x] = static_cast<unsigned char>(255 - row[x]);
     rows[static_cast<size_t>(y)] = row;
   }
   int written = WriteGreyPng(file, rows, width, height) && fflush(file) == 0;
-  cairo_surface_destroy(surface);
   if (!written) Fail(error, errno ? strerror(errno) : "the picture could not be written");
   return written;
 }
