@@ -21,21 +21,24 @@ const int CapSides = 32;                 // short sides of each round end
 const int Corners = 2 * CapSides + 2;    // vertices of the outline, the long sides' ends included
 const double Flat = 1e-9;                // a piece narrower than this in x is taken as upright
 const double MaxHalfWidth = 65536;       // wider lines are not drawn
+const int32_t BandRows = 32;             // rows a band of the picture
 
 // The outline of one line: vertices 0..CapSides go round the second end from one long side to
 // the other, CapSides+1..Corners-1 round the first end back.
 struct Outline {
   double x[Corners], y[Corners];
-  double top, bottom;           // the outline's extent in y
-  double endTop[2], endBottom[2];  // each end's extent in y: rows outside both cross only the long sides
-  double slope;                 // dx/dy of the long sides
-  double invWidth;              // 1 / |slope|: one over a long side's width in x across one row
+  double ux, uy;                   // the unit vector along the line
+  double slope;                    // dx/dy of the long sides
+  double invWidth;                 // 1 / |slope|: one over a long side's width in x across one row
+  int32_t top, bottom;             // the rows [top, bottom) hold all of it
+  int32_t endFrom[2], endTo[2];    // the rows each end reaches: the others cross only the long sides
 };
 
 // The unit directions of each end's vertices: cos and sin of pi * k / CapSides, the inner ones
 // pushed out so that each short side holds the area of its circle slice.
 struct EndShape {
   double across[CapSides + 1], along[CapSides + 1];
+  double reach;  // the farthest vertex from the centre, in radii
 };
 
 const EndShape& Shape() {
@@ -48,6 +51,7 @@ const EndShape& Shape() {
       s.across[k] = radius * std::cos(step * k);
       s.along[k] = radius * std::sin(step * k);
     }
+    s.reach = out;
     return s;
   }();
   return shape;
@@ -70,6 +74,13 @@ inline double RightOf(double lo, double hi, double invWidth, double x) {
 inline void Lay(uint8_t* p, double cov) {
   double scaled = std::min(std::max(cov * 255.0 + 0.5, 0.0), 255.0);
   int m = static_cast<int>(scaled);
+  int t = *p * (255 - m) + 0x7f;
+  *p = static_cast<uint8_t>((((t >> 8) + t) >> 8) + m);
+}
+
+// The same for a coverage that can be off [0, 1] by rounding alone.
+inline void LayNear(uint8_t* p, double cov) {
+  int m = std::min(std::max(static_cast<int>(cov * 255.0 + 0.5), 0), 255);
   int t = *p * (255 - m) + 0x7f;
   *p = static_cast<uint8_t>((((t >> 8) + t) >> 8) + m);
 }
@@ -117,21 +128,31 @@ inline int32_t CeilToInt(double v) {
 // length of column x right of the side, is (K(hi - x) - K(lo - x)) / (hi - lo), which is linear
 // between the first and the last column. The left side lays 1 - J, the right side J; only
 // columns in [0, width) are drawn.
-void LaySide(uint8_t* row, int32_t width, double lo, double hi, double inv, int32_t f, int32_t c, bool left) {
+template <bool left>
+inline void LaySide(uint8_t* row, int32_t width, double lo, double hi, double inv, int32_t f, int32_t c) {
   int32_t x0 = std::max(f, 0), x1 = std::min(c, width);
   if (x0 >= x1) return;
-  auto lay = [&](int32_t x, double j) { Lay(row + x, left ? 1 - j : j); };
   if (c == f + 1) {  // within one column: the mean of the side's x there
-    lay(f, std::min(std::max(0.5 * (lo + hi) - f, 0.0), 1.0));
+    double j = 0.5 * (lo + hi) - f;
+    LayNear(row + f, left ? 1 - j : j);
     return;
   }
   if (inv == 0) {  // upright, but across a column's edge
-    for (int32_t x = x0; x < x1; ++x) lay(x, std::min(std::max(0.5 * (lo + hi) - x, 0.0), 1.0));
+    for (int32_t x = x0; x < x1; ++x) {
+      double j = std::min(std::max(0.5 * (lo + hi) - x, 0.0), 1.0);
+      LayNear(row + x, left ? 1 - j : j);
+    }
     return;
   }
   double g = lo - f, e = hi - (c - 1);
-  if (f >= x0) lay(f, (hi - f - 0.5 - 0.5 * g * g) * inv);
-  if (c - 1 < x1) lay(c - 1, 0.5 * e * e * inv);
+  if (f >= x0) {
+    double j = (hi - f - 0.5 - 0.5 * g * g) * inv;
+    LayNear(row + f, left ? 1 - j : j);
+  }
+  if (c - 1 < x1) {
+    double j = 0.5 * e * e * inv;
+    LayNear(row + c - 1, left ? 1 - j : j);
+  }
   int32_t r0 = std::max(f + 1, x0), r1 = std::min(c - 1, x1);
   if (r0 >= r1) return;
   double j0 = (hi - r0 - 0.5) * inv;
@@ -161,32 +182,48 @@ int ClipToBox(InkLine* l, double width, double height, double margin) {
   return 1;
 }
 
-void MakeOutline(const InkLine& l, double r, Outline* o) {
-  const EndShape& s = Shape();
+// The long sides' ends and the rows of each end: all a row between the ends needs.
+void MakeSides(const InkLine& l, double r, Outline* o) {
   double dx = l.x2 - l.x1, dy = l.y2 - l.y1, length = std::hypot(dx, dy);
-  double ux = 1, uy = 0;  // along the line; a point of a line is a disc
+  o->ux = 1;  // a point of a line is a disc
+  o->uy = 0;
   if (length > 0) {
-    ux = dx / length;
-    uy = dy / length;
+    o->ux = dx / length;
+    o->uy = dy / length;
   }
-  double nx = -uy, ny = ux;
-  for (int k = 0; k <= CapSides; ++k) {
+  double nx = -o->uy * r, ny = o->ux * r;
+  o->x[0] = l.x2 + nx;
+  o->y[0] = l.y2 + ny;
+  o->x[CapSides] = l.x2 - nx;
+  o->y[CapSides] = l.y2 - ny;
+  o->x[CapSides + 1] = l.x1 - nx;
+  o->y[CapSides + 1] = l.y1 - ny;
+  o->x[Corners - 1] = l.x1 + nx;
+  o->y[Corners - 1] = l.y1 + ny;
+  o->slope = o->uy != 0 ? o->ux / o->uy : 0;
+  double across = std::fabs(o->slope);
+  o->invWidth = across > Flat ? 1 / across : 0;
+  // Each end within its reach of its centre; a row it may reach is drawn as a row of ends.
+  double reach = r * Shape().reach;
+  o->endFrom[0] = FloorToInt(l.y2 - reach);
+  o->endTo[0] = CeilToInt(l.y2 + reach);
+  o->endFrom[1] = FloorToInt(l.y1 - reach);
+  o->endTo[1] = CeilToInt(l.y1 + reach);
+  o->top = std::min(o->endFrom[0], o->endFrom[1]);
+  o->bottom = std::max(o->endTo[0], o->endTo[1]);
+}
+
+// The vertices round both ends.
+void MakeEnds(const InkLine& l, double r, Outline* o) {
+  const EndShape& s = Shape();
+  double ux = o->ux, uy = o->uy, nx = -uy, ny = ux;
+  for (int k = 1; k < CapSides; ++k) {
     double a = s.across[k] * r, b = s.along[k] * r;
     o->x[k] = l.x2 + a * nx + b * ux;
     o->y[k] = l.y2 + a * ny + b * uy;
     o->x[CapSides + 1 + k] = l.x1 - a * nx - b * ux;
     o->y[CapSides + 1 + k] = l.y1 - a * ny - b * uy;
   }
-  for (int e = 0; e < 2; ++e) {
-    const double* y = o->y + e * (CapSides + 1);
-    o->endTop[e] = *std::min_element(y, y + CapSides + 1);
-    o->endBottom[e] = *std::max_element(y, y + CapSides + 1);
-  }
-  o->top = std::min(o->endTop[0], o->endTop[1]);
-  o->bottom = std::max(o->endBottom[0], o->endBottom[1]);
-  o->slope = uy != 0 ? ux / uy : 0;
-  double across = std::fabs(o->slope);
-  o->invWidth = across > Flat ? 1 / across : 0;
 }
 
 // A row that meets an end: every piece of the outline in it, summed in a row of partial areas
@@ -260,10 +297,10 @@ void DrawRowBetween(uint8_t* row, int32_t width, const Outline& o, int32_t j) {
     for (int32_t x = x0; x < x1; ++x) Lay(row + x, RightOf(loR, hiR, inv, x) - RightOf(loL, hiL, inv, x));
     return;
   }
-  LaySide(row, width, loL, hiL, inv, fL, cL, true);
+  LaySide<true>(row, width, loL, hiL, inv, fL, cL);
   int32_t x0 = std::max(cL, 0), x1 = std::min(fR, width);
   if (x1 > x0) Fill(row + x0, x1 - x0);
-  LaySide(row, width, loR, hiR, inv, fR, cR, false);
+  LaySide<false>(row, width, loR, hiR, inv, fR, cR);
 }
 
 }  // namespace
@@ -275,29 +312,37 @@ void DrawInkLine(const InkPicture& picture, const InkLine& line, double halfWidt
   if (!std::isfinite(line.x1) || !std::isfinite(line.y1) || !std::isfinite(line.x2) || !std::isfinite(line.y2))
     return;
   InkLine l = line;
-  if (!ClipToBox(&l, picture.width, picture.height, halfWidth * 1.01 + 2)) return;
+  double reach = halfWidth * Shape().reach;
+  if (std::max(l.y1, l.y2) + reach <= rowFrom || std::min(l.y1, l.y2) - reach >= rowTo) return;
+  if (!ClipToBox(&l, picture.width, picture.height, reach + 2)) return;
   Outline o;
-  MakeOutline(l, halfWidth, &o);
-  int32_t first = std::max({FloorToInt(o.top), rowFrom, 0});
-  int32_t last = std::min({CeilToInt(o.bottom), rowTo, picture.height});
-  // The rows that meet an end.
-  int32_t end0 = FloorToInt(o.endTop[0]), end0To = CeilToInt(o.endBottom[0]);
-  int32_t end1 = FloorToInt(o.endTop[1]), end1To = CeilToInt(o.endBottom[1]);
+  MakeSides(l, halfWidth, &o);
+  int32_t first = std::max({o.top, rowFrom, 0});
+  int32_t last = std::min({o.bottom, rowTo, picture.height});
+  if (first >= last) return;
+  auto atEnd = [&](int32_t j) {
+    return (j >= o.endFrom[0] && j < o.endTo[0]) || (j >= o.endFrom[1] && j < o.endTo[1]);
+  };
+  bool ends = false;
   double* acc = scratch;
   double* step = scratch + picture.width + 2;
   for (int32_t j = first; j < last; ++j) {
     uint8_t* row = picture.pixels + static_cast<size_t>(j) * picture.stride;
-    if ((j >= end0 && j < end0To) || (j >= end1 && j < end1To)) DrawRowOfEnds(row, picture.width, o, j, acc, step);
-    else DrawRowBetween(row, picture.width, o, j);
+    if (!atEnd(j)) {
+      DrawRowBetween(row, picture.width, o, j);
+      continue;
+    }
+    if (!ends) MakeEnds(l, halfWidth, &o);
+    ends = true;
+    DrawRowOfEnds(row, picture.width, o, j, acc, step);
   }
 }
 
 int DrawInkLines(const InkPicture& picture, const InkLine* lines, int32_t count, double halfWidth,
                  int32_t threads, int (*goesOn)()) {
-  const int32_t rowsPerBand = 32;
-  int32_t bands = std::max<int32_t>(picture.height / rowsPerBand, 1);
+  // Bands of BandRows rows: one band's pixels stay in the cache while every line crosses it.
+  int32_t bands = std::max<int32_t>(picture.height / BandRows, 1);
   threads = std::min(std::max<int32_t>(threads, 1), bands);
-  if (threads > 1) bands = std::min(bands, threads * 8);
   std::atomic<int32_t> nextBand(0), finished(0);
   std::atomic<int> stop(0);
   // Each band takes every line in order, so a pixel sees the same lines in the same order
