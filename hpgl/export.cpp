@@ -6,6 +6,7 @@
 #include <cairo-ps.h>
 #include <cairo.h>
 #include <png.h>
+#include <zlib.h>
 
 #include <strings.h>
 
@@ -330,6 +331,10 @@ static int WriteGreyPng(FILE* file, const std::vector<png_bytep>& rows, int widt
   png_set_IHDR(png, info, static_cast<png_uint_32>(width), static_cast<png_uint_32>(height), 8,
                PNG_COLOR_TYPE_GRAY, PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT,
                PNG_FILTER_TYPE_DEFAULT);
+  // Rows as they are, compressed as runs of equal bytes: a fifth of the time of libpng's own
+  // choice of filter for each row, for a file of about the same size (a drawing is mostly white).
+  png_set_filter(png, PNG_FILTER_TYPE_BASE, PNG_FILTER_NONE);
+  png_set_compression_strategy(png, Z_RLE);
   png_uint_32 perMetre = static_cast<png_uint_32>(std::lround(PngDpi / 0.0254));
   png_set_pHYs(png, info, perMetre, perMetre, PNG_RESOLUTION_METER);
   png_write_info(png, info);
