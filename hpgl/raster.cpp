@@ -1,6 +1,6 @@
 // A line is drawn as a convex outline: its two long sides at exactly half the width from it, each
-// round end as CapSides short sides placed so that each encloses the area of its slice of the
-// circle. A pixel row gets, column by column, the exact area of the outline in it: a piece of
+// round end as short sides, few enough that no side strays more than MaxBulge from the circle and
+// placed so that each encloses the area of its slice of it. A pixel row gets, column by column, the exact area of the outline in it: a piece of
 // the outline crossing the row adds h * ∫ clamp(X(y) - x, 0, 1) dy / h, a difference of
 // K(u) = ∫ clamp(u, 0, 1) du (0, u²/2, u - 1/2), signed so that the right side adds and the
 // left side takes away. Rows clear of both ends cross only the long sides and take a short path.
@@ -17,16 +17,18 @@
 
 namespace {
 
-const int CapSides = 32;                 // short sides of each round end
-const int Corners = 2 * CapSides + 2;    // vertices of the outline, the long sides' ends included
+const double MaxBulge = 1.5e-3;          // pixels between a short side and the circle, at most
+const int MaxEndSides = 512;             // short sides of an end, at most (for lines of 200000 pixels)
+const int MaxCorners = 2 * MaxEndSides + 2;
 const double Flat = 1e-9;                // a piece narrower than this in x is taken as upright
 const double MaxHalfWidth = 65536;       // wider lines are not drawn
 const int32_t BandRows = 32;             // rows a band of the picture
 
-// The outline of one line: vertices 0..CapSides go round the second end from one long side to
-// the other, CapSides+1..Corners-1 round the first end back.
+// The outline of one line: vertices 0..sides go round the second end from one long side to the
+// other, sides+1..corners-1 round the first end back.
 struct Outline {
-  double x[Corners], y[Corners];
+  int sides, corners;              // short sides of each end; vertices, 2 * sides + 2
+  double x[MaxCorners], y[MaxCorners];
   double ux, uy;                   // the unit vector along the line
   double slope;                    // dx/dy of the long sides
   double invWidth;                 // 1 / |slope|: one over a long side's width in x across one row
@@ -34,26 +36,29 @@ struct Outline {
   int32_t endFrom[2], endTo[2];    // the rows each end reaches: the others cross only the long sides
 };
 
-// The unit directions of each end's vertices: cos and sin of pi * k / CapSides, the inner ones
-// pushed out so that each short side holds the area of its circle slice.
+// The unit directions of an end's vertices: cos and sin of pi * k / sides, the inner ones pushed
+// out so that each short side holds the area of its circle slice.
 struct EndShape {
-  double across[CapSides + 1], along[CapSides + 1];
+  int sides;
+  double across[MaxEndSides + 1], along[MaxEndSides + 1];
   double reach;  // the farthest vertex from the centre, in radii
 };
 
-const EndShape& Shape() {
-  static const EndShape shape = [] {
-    EndShape s;
-    const double step = M_PI / CapSides;
-    const double out = std::sqrt(step / std::sin(step));
-    for (int k = 0; k <= CapSides; ++k) {
-      double radius = k == 0 || k == CapSides ? 1.0 : out;
-      s.across[k] = radius * std::cos(step * k);
-      s.along[k] = radius * std::sin(step * k);
-    }
-    s.reach = out;
-    return s;
-  }();
+// The shape for lines of half width r, made again on each thread when the number of sides changes.
+const EndShape& ShapeFor(double r) {
+  int sides = static_cast<int>(std::ceil(M_PI * std::sqrt(r / (8 * MaxBulge))));
+  sides = std::min(std::max(sides, 8), MaxEndSides);
+  thread_local EndShape shape = {0, {}, {}, 1};
+  if (shape.sides == sides) return shape;
+  shape.sides = sides;
+  const double step = M_PI / sides;
+  const double out = std::sqrt(step / std::sin(step));
+  for (int k = 0; k <= sides; ++k) {
+    double radius = k == 0 || k == sides ? 1.0 : out;
+    shape.across[k] = radius * std::cos(step * k);
+    shape.along[k] = radius * std::sin(step * k);
+  }
+  shape.reach = out;
   return shape;
 }
 
@@ -183,7 +188,10 @@ int ClipToBox(InkLine* l, double width, double height, double margin) {
 }
 
 // The long sides' ends and the rows of each end: all a row between the ends needs.
-void MakeSides(const InkLine& l, double r, Outline* o) {
+void MakeSides(const InkLine& l, double r, const EndShape& shape, Outline* o) {
+  int n = shape.sides;
+  o->sides = n;
+  o->corners = 2 * n + 2;
   double dx = l.x2 - l.x1, dy = l.y2 - l.y1, length = std::hypot(dx, dy);
   o->ux = 1;  // a point of a line is a disc
   o->uy = 0;
@@ -194,17 +202,17 @@ void MakeSides(const InkLine& l, double r, Outline* o) {
   double nx = -o->uy * r, ny = o->ux * r;
   o->x[0] = l.x2 + nx;
   o->y[0] = l.y2 + ny;
-  o->x[CapSides] = l.x2 - nx;
-  o->y[CapSides] = l.y2 - ny;
-  o->x[CapSides + 1] = l.x1 - nx;
-  o->y[CapSides + 1] = l.y1 - ny;
-  o->x[Corners - 1] = l.x1 + nx;
-  o->y[Corners - 1] = l.y1 + ny;
+  o->x[n] = l.x2 - nx;
+  o->y[n] = l.y2 - ny;
+  o->x[n + 1] = l.x1 - nx;
+  o->y[n + 1] = l.y1 - ny;
+  o->x[2 * n + 1] = l.x1 + nx;
+  o->y[2 * n + 1] = l.y1 + ny;
   o->slope = o->uy != 0 ? o->ux / o->uy : 0;
   double across = std::fabs(o->slope);
   o->invWidth = across > Flat ? 1 / across : 0;
   // Each end within its reach of its centre; a row it may reach is drawn as a row of ends.
-  double reach = r * Shape().reach;
+  double reach = r * shape.reach;
   o->endFrom[0] = FloorToInt(l.y2 - reach);
   o->endTo[0] = CeilToInt(l.y2 + reach);
   o->endFrom[1] = FloorToInt(l.y1 - reach);
@@ -214,26 +222,26 @@ void MakeSides(const InkLine& l, double r, Outline* o) {
 }
 
 // The vertices round both ends.
-void MakeEnds(const InkLine& l, double r, Outline* o) {
-  const EndShape& s = Shape();
+void MakeEnds(const InkLine& l, double r, const EndShape& shape, Outline* o) {
+  int n = shape.sides;
   double ux = o->ux, uy = o->uy, nx = -uy, ny = ux;
-  for (int k = 1; k < CapSides; ++k) {
-    double a = s.across[k] * r, b = s.along[k] * r;
+  for (int k = 1; k < n; ++k) {
+    double a = shape.across[k] * r, b = shape.along[k] * r;
     o->x[k] = l.x2 + a * nx + b * ux;
     o->y[k] = l.y2 + a * ny + b * uy;
-    o->x[CapSides + 1 + k] = l.x1 - a * nx - b * ux;
-    o->y[CapSides + 1 + k] = l.y1 - a * ny - b * uy;
+    o->x[n + 1 + k] = l.x1 - a * nx - b * ux;
+    o->y[n + 1 + k] = l.y1 - a * ny - b * uy;
   }
 }
 
 // A row that meets an end: every piece of the outline in it, summed in a row of partial areas
 // (acc) and of steps of the full columns left of each piece (step).
 void DrawRowOfEnds(uint8_t* row, int32_t width, const Outline& o, int32_t j, double* acc, double* step) {
-  double lo[Corners], hi[Corners], h[Corners], inv[Corners];
+  double lo[MaxCorners], hi[MaxCorners], h[MaxCorners], inv[MaxCorners];
   int n = 0;
   double rowTop = j, rowBottom = j + 1.0;
-  for (int i = 0; i < Corners; ++i) {
-    int next = i + 1 == Corners ? 0 : i + 1;
+  for (int i = 0; i < o.corners; ++i) {
+    int next = i + 1 == o.corners ? 0 : i + 1;
     double px = o.x[i], py = o.y[i], qx = o.x[next], qy = o.y[next];
     if (py == qy) continue;
     double y0 = std::min(py, qy), y1 = std::max(py, qy);
@@ -281,7 +289,7 @@ void DrawRowOfEnds(uint8_t* row, int32_t width, const Outline& o, int32_t j, dou
 
 // A row between the ends: the long sides cross it from top to bottom, full ink between them.
 void DrawRowBetween(uint8_t* row, int32_t width, const Outline& o, int32_t j) {
-  const int a = Corners - 1, b = CapSides;  // the long sides start at vertices a and b
+  const int a = o.corners - 1, b = o.sides;  // the long sides start at vertices a and b
   double top = j, bottom = j + 1.0;
   double pa = o.x[a] + (top - o.y[a]) * o.slope, qa = o.x[a] + (bottom - o.y[a]) * o.slope;
   double pb = o.x[b] + (top - o.y[b]) * o.slope, qb = o.x[b] + (bottom - o.y[b]) * o.slope;
@@ -312,11 +320,12 @@ void DrawInkLine(const InkPicture& picture, const InkLine& line, double halfWidt
   if (!std::isfinite(line.x1) || !std::isfinite(line.y1) || !std::isfinite(line.x2) || !std::isfinite(line.y2))
     return;
   InkLine l = line;
-  double reach = halfWidth * Shape().reach;
+  const EndShape& shape = ShapeFor(halfWidth);
+  double reach = halfWidth * shape.reach;
   if (std::max(l.y1, l.y2) + reach <= rowFrom || std::min(l.y1, l.y2) - reach >= rowTo) return;
   if (!ClipToBox(&l, picture.width, picture.height, reach + 2)) return;
   Outline o;
-  MakeSides(l, halfWidth, &o);
+  MakeSides(l, halfWidth, shape, &o);
   int32_t first = std::max({o.top, rowFrom, 0});
   int32_t last = std::min({o.bottom, rowTo, picture.height});
   if (first >= last) return;
@@ -332,7 +341,7 @@ void DrawInkLine(const InkPicture& picture, const InkLine& line, double halfWidt
       DrawRowBetween(row, picture.width, o, j);
       continue;
     }
-    if (!ends) MakeEnds(l, halfWidth, &o);
+    if (!ends) MakeEnds(l, halfWidth, shape, &o);
     ends = true;
     DrawRowOfEnds(row, picture.width, o, j, acc, step);
   }
