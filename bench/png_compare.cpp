@@ -260,8 +260,8 @@ int main(int argc, char** argv) {
                a, 255 - ink8[at], ref, touched[at]);
       s.sumOld += eo;
       if (getenv("PNG_COMPARE_SHOW") && g == 5 && (d > 1) && (en >= eo || d > 8))
-        printf("pixel %zu,%zu group %s: new %d old %d reference %.2f (%d lines)\n", at % W, at / W, names[group], a,
-               b, ref, touched[at]);
+        printf("pixel %zu,%zu group %s: new %d old %d reference %.2f quantized %d (%d lines)\n", at % W, at / W,
+               names[group], a, b, ref, 255 - ink8[at], touched[at]);
       if (d > 1) {
         ++s.differ;
         if (en < eo) ++s.closer;

@@ -2,7 +2,8 @@
 """The PNG export of two builds compared pixel by pixel and against a finely sampled reference
 (png_compare): full tables with and without texts, and a drawing of lines at many angles and
 sub-pixel positions, short lines and crossings.
-Usage: png_compare.py NEW_BUILD OLD_ZERIK [SUBROWS]"""
+Usage: png_compare.py NEW_BUILD OLD_ZERIK [SUBROWS]: sample rows a pixel of the reference, 256 for
+full tables and 4096 for the small drawing unless told."""
 import math
 import os
 import shutil
@@ -11,7 +12,7 @@ import sys
 import tempfile
 
 build, old = os.path.abspath(sys.argv[1]), os.path.abspath(sys.argv[2])
-subrows = sys.argv[3] if len(sys.argv) > 3 else "256"
+subrows = sys.argv[3] if len(sys.argv) > 3 else None
 new = os.path.join(build, "zerik")
 tool = os.path.join(build, "bench", "png_compare")
 work = tempfile.mkdtemp(prefix="zerik-png-")
@@ -57,12 +58,13 @@ def angles():
     return out
 
 
-for name, data in (("tables.plt", full_tables(True)), ("tables-no-texts.plt", full_tables(False)),
-                   ("angles.plt", angles())):
+for name, data, rows in (("tables.plt", full_tables(True), "256"), ("tables-no-texts.plt", full_tables(False), "256"),
+                         ("angles.plt", angles(), "4096")):
     path = os.path.join(work, name)
     open(path, "wb").write(data)
     for program, png in ((new, "new.png"), (old, "old.png")):
         subprocess.run([program, "--export", path, os.path.join(work, png)], check=True)
-    subprocess.run([tool, path, os.path.join(work, "new.png"), os.path.join(work, "old.png"), subrows], check=True)
+    subprocess.run([tool, path, os.path.join(work, "new.png"), os.path.join(work, "old.png"),
+                    subrows or rows], check=True)
     print()
 shutil.rmtree(work, ignore_errors=True)
