@@ -1,9 +1,10 @@
-// A line is drawn as a convex outline: its two long sides at exactly half the width from it, each
-// round end as short sides, few enough that no side strays more than MaxBulge from the circle and
-// placed so that each encloses the area of its slice of it. A pixel row gets, column by column, the exact area of the outline in it: a piece of
-// the outline crossing the row adds h * ∫ clamp(X(y) - x, 0, 1) dy / h, a difference of
-// K(u) = ∫ clamp(u, 0, 1) du (0, u²/2, u - 1/2), signed so that the right side adds and the
-// left side takes away. Rows clear of both ends cross only the long sides and take a short path.
+// A line is drawn as a convex outline: its two long sides at exactly half the width from it,
+// each round end as short sides, as many as keep each within MaxBulge of the circle, placed so
+// that each encloses the area of its slice of it. A pixel row gets, column by column, the exact
+// area of the outline in it: each piece of the outline in the row adds ∫ clamp(X(y) - x, 0, 1) dy
+// over its height, a difference of K(u) = ∫ clamp(u, 0, 1) du (0, u²/2, u - 1/2) over its width,
+// with the sign of its direction, so that the right side adds and the left side takes away.
+// Rows clear of both ends cross only the long sides and take a short path.
 #include "hpgl/raster.h"
 
 #include <algorithm>
@@ -18,7 +19,7 @@
 namespace {
 
 const double MaxBulge = 1.5e-3;          // pixels between a short side and the circle, at most
-const int MaxEndSides = 512;             // short sides of an end, at most (for lines of 200000 pixels)
+const int MaxEndSides = 512;             // short sides of an end, at most: enough up to 318 pixels of half width
 const int MaxCorners = 2 * MaxEndSides + 2;
 const double Flat = 1e-9;                // a piece narrower than this in x is taken as upright
 const double MaxHalfWidth = 65536;       // wider lines are not drawn
@@ -315,7 +316,8 @@ void DrawRowBetween(uint8_t* row, int32_t width, const Outline& o, int32_t j) {
 
 void DrawInkLine(const InkPicture& picture, const InkLine& line, double halfWidth, int32_t rowFrom,
                  int32_t rowTo, double* scratch) {
-  // Wider lines than the largest picture are refused: their ends would leave the integers.
+  // Half widths past MaxHalfWidth, twice the largest picture, are refused: the outline of any
+  // other line, clipped to the picture, stays well within the integers of its rows.
   if (!(halfWidth > 0) || halfWidth > MaxHalfWidth || picture.width <= 0 || picture.height <= 0) return;
   if (!std::isfinite(line.x1) || !std::isfinite(line.y1) || !std::isfinite(line.x2) || !std::isfinite(line.y2))
     return;
@@ -383,7 +385,7 @@ int DrawInkLines(const InkPicture& picture, const InkLine* lines, int32_t count,
   // The helpers' last bands: the stop is still asked for meanwhile.
   while (finished < static_cast<int32_t>(helpers.size())) {
     if (goesOn && !goesOn()) stop = 1;
-    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    std::this_thread::sleep_for(std::chrono::microseconds(200));
   }
   for (std::thread& t : helpers) t.join();
   return !stop;
