@@ -112,6 +112,27 @@ def export_full_tables():
               f"paired ratio {paired:.2f} (median of {ROUNDS})")
 
 
+def export_png():
+    """Full tables to PNG at 300 dpi: zerik --export against hp2xx -m png -d 300, in turn."""
+    folder = os.path.join(work, "png")
+    os.makedirs(folder, exist_ok=True)
+    plt, png, out = (os.path.join(folder, name) for name in ("tables.plt", "tables.png", "out.png"))
+    full_file(plt, texts=True, pen=True)
+    zerik, hp2xx = [], []
+    for _ in range(ROUNDS):
+        t, rc, _ = run_timed([ZERIK, "--export", plt, png], cwd=folder)
+        assert rc == 0, rc
+        zerik.append(t)
+        t, rc, _ = run_timed(["hp2xx", "-q", "-m", "png", "-d", "300", "-f", out, plt], cwd=folder)
+        assert rc == 0, rc
+        hp2xx.append(t)
+    z, h = statistics.median(zerik), statistics.median(hp2xx)
+    paired = statistics.median(b / a for a, b in zip(zerik, hp2xx))
+    print(f"export of full tables to PNG at 300 dpi: zerik --export {z*1000:.1f} ms ({os.path.getsize(png)} bytes), "
+          f"hp2xx -m png -d 300 {h*1000:.1f} ms ({os.path.getsize(out)} bytes), paired ratio {paired:.1f} "
+          f"(median of {ROUNDS} rounds)")
+
+
 def xvfb():
     for n in range(70, 99):
         if not os.path.exists(f"/tmp/.X11-unix/X{n}") and not os.path.exists(f"/tmp/.X{n}-lock"):
@@ -180,5 +201,6 @@ def window_figures():
 read_and_shot()
 write_full_tables()
 export_full_tables()
+export_png()
 window_figures()
 shutil.rmtree(work, ignore_errors=True)

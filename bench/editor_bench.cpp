@@ -3,14 +3,17 @@
 // drawing), a shot, undo and redo of Стирание with full tables, and the end-point snap.
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
+#include <vector>
 
 #include "app/zerik.h"
 #include "commands/group.h"
 #include "commands/undo.h"
 #include "hpgl/general.h"
+#include "hpgl/raster.h"
 #include "hpgl/reader.h"
 #include "input/coords.h"
 #include "input/cursor.h"
@@ -376,5 +379,27 @@ void BM_TrackCursorSnap(benchmark::State& state) {
 BENCHMARK(BM_TrackCursorSnap)->Unit(benchmark::kMicrosecond);
 
 }  // namespace
+
+// The segments of a PNG export of full tables (8000 lines crossing a 1974 x 1751 picture at
+// 300 dpi, 0.25 mm wide): state.range(0) threads, 1 the rasterizer alone.
+void BM_RasterFullTables(benchmark::State& state) {
+  const double perUnit = 300.0 / 254;
+  const int32_t width = 1974, height = 1751;
+  std::vector<InkLine> lines;
+  for (int i = 0; i < 8000; ++i) {
+    int y = 50 + (i * 7) % 1440;
+    lines.push_back(InkLine{20 * perUnit, (1492 + 20 - y) * perUnit, (1987 - 356 + 20) * perUnit,
+                            (1492 + 20 - (1492 - (y - 50))) * perUnit});
+  }
+  std::vector<uint8_t> pixels(static_cast<size_t>(width) * height);
+  InkPicture picture = {pixels.data(), width, height, width};
+  for (auto _ : state) {
+    std::fill(pixels.begin(), pixels.end(), 0);
+    DrawInkLines(picture, lines.data(), static_cast<int32_t>(lines.size()), 1.25 * perUnit,
+                 static_cast<int32_t>(state.range(0)), nullptr);
+    benchmark::DoNotOptimize(pixels.data());
+  }
+}
+BENCHMARK(BM_RasterFullTables)->Arg(1)->Arg(8)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 BENCHMARK_MAIN();

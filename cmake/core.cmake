@@ -38,6 +38,7 @@ set(ZERIK_CORE_SOURCES
   hpgl/export.cpp
   hpgl/general.cpp
   hpgl/pagemerge.cpp
+  hpgl/raster.cpp
   hpgl/reader.cpp
   hpgl/rescue.cpp
   hpgl/writer.cpp
@@ -114,5 +115,5 @@ if(ZERIK_LINK_ARCHIVES AND zerik_archives)
   target_include_directories(zerik_core SYSTEM PUBLIC ${CAIRO_INCLUDE_DIRS} ${FONTS_INCLUDE_DIRS} ${PNG_INCLUDE_DIRS} ${ZLIB_INCLUDE_DIRS})
   target_link_libraries(zerik_core PUBLIC ${zerik_archives} m Threads::Threads ${CMAKE_DL_LIBS})
 else()
-  target_link_libraries(zerik_core PUBLIC PNG::PNG ZLIB::ZLIB PkgConfig::CAIRO PkgConfig::FONTS ${CMAKE_DL_LIBS})
+  target_link_libraries(zerik_core PUBLIC PNG::PNG ZLIB::ZLIB PkgConfig::CAIRO PkgConfig::FONTS Threads::Threads ${CMAKE_DL_LIBS})
 endif()

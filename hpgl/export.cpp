@@ -10,17 +10,22 @@
 #include <ft2build.h>
 #include FT_FREETYPE_H
 #include <png.h>
+#include <zlib.h>
 
 #include <strings.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cmath>
 #include <csetjmp>
 #include <cstring>
+#include <new>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "hpgl/pagemerge.h"
+#include "hpgl/raster.h"
 #include "input/coords.h"
 #include "model/tables.h"
 #include "platform/font.h"
@@ -37,6 +42,7 @@ static const int MaxPngSide = 32767;               // cairo's largest image surf
 static const double MaxPngPixels = 64.0 * 1024 * 1024;  // one byte each while it is drawn
 static const char FontFamily[] = "DejaVu Sans Mono";
 static const char FontFile[] = "/usr/share/fonts/truetype/dejavu/DejaVuSansMono.ttf";  // Debian's
+static const unsigned PngThreads = 8;             // bands of a picture drawn at once
 
 static double CellWidth, CellHeight;  // one screen character cell in drawing units
 static double BoxLeft, BoxBottom, BoxRight, BoxTop;  // what is drawn, in drawing units
@@ -307,9 +313,9 @@ static void ShowCellText(cairo_t* cr, const StringEntry& e) {
 }
 
 // Everything in black on a context whose user space is page drawing units, the segments left
-// out where they go on the page another way. A picture strokes each segment alone: one path
-// of thousands of crossing lines is far slower to fill.
-static void DrawPage(cairo_t* cr, int picture, int segments) {
+// out where they are drawn another way: by DrawInkLines in a picture, as the program's own
+// page operators in a PDF or EPS that cairo lays out as expected.
+static void DrawPage(cairo_t* cr, int segments) {
   cairo_set_source_rgb(cr, 0, 0, 0);
   cairo_set_line_width(cr, LineWidthUnits);
   cairo_set_line_cap(cr, CAIRO_LINE_CAP_ROUND);
@@ -320,7 +326,6 @@ static void DrawPage(cairo_t* cr, int picture, int segments) {
     if (s.x1 == s.x2 && s.y1 == s.y2) continue;
     cairo_move_to(cr, PageX(s.x1), PageY(s.y1));
     cairo_line_to(cr, PageX(s.x2), PageY(s.y2));
-    if (picture) cairo_stroke(cr);
   }
   cairo_stroke(cr);
   SetCellFont(cr);
@@ -429,7 +434,7 @@ static int CairoVectorPage(int format, int segments, std::string* bytes, std::st
   }
   cairo_t* cr = cairo_create(surface);
   cairo_scale(cr, PointsPerUnit, PointsPerUnit);
-  DrawPage(cr, 0, segments);
+  DrawPage(cr, segments);
   cairo_show_page(cr);
   cairo_status_t status = cairo_status(cr);
   cairo_destroy(cr);
@@ -482,6 +487,10 @@ static int WriteGreyPng(FILE* file, const std::vector<png_bytep>& rows, int widt
   png_set_IHDR(png, info, static_cast<png_uint_32>(width), static_cast<png_uint_32>(height), 8,
                PNG_COLOR_TYPE_GRAY, PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT,
                PNG_FILTER_TYPE_DEFAULT);
+  // Rows as they are, compressed as runs of equal bytes: a fifth of the time of libpng's own
+  // choice of filter for each row, for a file of about the same size (a drawing is mostly white).
+  png_set_filter(png, PNG_FILTER_TYPE_BASE, PNG_FILTER_NONE);
+  png_set_compression_strategy(png, Z_RLE);
   png_uint_32 perMetre = static_cast<png_uint_32>(std::lround(PngDpi / 0.0254));
   png_set_pHYs(png, info, perMetre, perMetre, PNG_RESOLUTION_METER);
   png_write_info(png, info);
@@ -504,29 +513,46 @@ static int WritePngPage(FILE* file, std::string* error) {
     return 0;
   }
   int width = static_cast<int>(w), height = static_cast<int>(h);
-  // Ink coverage alone is drawn; the picture is its negative on white.
-  cairo_surface_t* surface = cairo_image_surface_create(CAIRO_FORMAT_A8, width, height);
+  int stride = cairo_format_stride_for_width(CAIRO_FORMAT_A8, width);
+  // Ink coverage alone is drawn, the segments by DrawInkLines and the texts by cairo on the
+  // same bytes; the picture is its negative on white.
+  std::vector<unsigned char> ink;
+  try {
+    ink.assign(static_cast<size_t>(stride) * height, 0);
+  } catch (const std::bad_alloc&) {
+    Fail(error, "out of memory");
+    return 0;
+  }
+  std::vector<InkLine> lines;
+  lines.reserve(static_cast<size_t>(SegmentCount));
+  for (int16_t i = 0; i < SegmentCount; ++i) {
+    const Segment& s = SegmentTable[i];
+    if (s.x1 == s.x2 && s.y1 == s.y2) continue;
+    lines.push_back(InkLine{PageX(s.x1) * PixelsPerUnit, PageY(s.y1) * PixelsPerUnit,
+                            PageX(s.x2) * PixelsPerUnit, PageY(s.y2) * PixelsPerUnit});
+  }
+  InkPicture picture = {ink.data(), width, height, stride};
+  int threads = static_cast<int>(std::min(std::max(std::thread::hardware_concurrency(), 1u), PngThreads));
+  if (!DrawInkLines(picture, lines.data(), static_cast<int32_t>(lines.size()), LineWidthUnits / 2 * PixelsPerUnit,
+                    threads, ExportGoesOn))
+    return 0;
+  cairo_surface_t* surface = cairo_image_surface_create_for_data(ink.data(), CAIRO_FORMAT_A8, width, height, stride);
   cairo_t* cr = cairo_create(surface);
   cairo_scale(cr, PixelsPerUnit, PixelsPerUnit);
-  DrawPage(cr, 1, 1);
+  DrawPage(cr, 0);
   cairo_status_t status = cairo_status(cr);
   cairo_destroy(cr);
   cairo_surface_flush(surface);
   if (status == CAIRO_STATUS_SUCCESS) status = cairo_surface_status(surface);
-  if (Stopped || CairoFailed(status, error)) {
-    cairo_surface_destroy(surface);
-    return 0;
-  }
-  unsigned char* data = cairo_image_surface_get_data(surface);
-  int stride = cairo_image_surface_get_stride(surface);
+  cairo_surface_destroy(surface);
+  if (Stopped || CairoFailed(status, error)) return 0;
   std::vector<png_bytep> rows(static_cast<size_t>(height));
   for (int y = 0; y < height; ++y) {
-    unsigned char* row = data + static_cast<size_t>(y) * stride;
+    unsigned char* row = ink.data() + static_cast<size_t>(y) * stride;
     for (int x = 0; x < width; ++x) row[x] = static_cast<unsigned char>(255 - row[x]);
     rows[static_cast<size_t>(y)] = row;
   }
   int written = WriteGreyPng(file, rows, width, height) && fflush(file) == 0;
-  cairo_surface_destroy(surface);
   if (!written) Fail(error, errno ? strerror(errno) : "the picture could not be written");
   return written;
 }
