@@ -4,6 +4,7 @@
 
 #include <dlfcn.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -11,6 +12,7 @@
 #include <vector>
 
 #include "platform/backends/window.h"
+#include "platform/backends/changedareas.h"
 #include "platform/exitstatus.h"
 #include "platform/font.h"
 #include "platform/graph.h"
@@ -160,41 +162,62 @@ static void ShowTitle(const std::string& title) {
   ShownTitle = title;
 }
 
-// First and last row where the screen differs from what the texture holds; false when none does.
-static bool ChangedRows(size_t rowBytes, int h, int* first, int* last) {
+static ChangedArea Areas[MaxChangedAreas];  // what changed since the last present, in screen bytes and rows
+
+// Finds the rectangles where the screen differs from what was shown last, into Areas: all of it
+// when nothing of this screen was shown; their number, 0 when nothing differs.
+static int FindScreenChanges(int rowBytes, int h) {
   if (ShownBits.size() != ScreenBits.size()) {
-    *first = 0;
-    *last = h - 1;
-    return true;
+    Areas[0] = {0, rowBytes - 1, 0, h - 1};
+    return 1;
   }
-  int top = 0, bottom = h - 1;
-  while (top < h && memcmp(&ScreenBits[rowBytes * top], &ShownBits[rowBytes * top], rowBytes) == 0) ++top;
-  if (top == h) return false;
-  while (memcmp(&ScreenBits[rowBytes * bottom], &ShownBits[rowBytes * bottom], rowBytes) == 0) --bottom;
-  *first = top;
-  *last = bottom;
-  return true;
+  return FindChangedAreas(reinterpret_cast<const uint8_t*>(ShownBits.data()),
+                          reinterpret_cast<const uint8_t*>(ScreenBits.data()), rowBytes, h, Areas);
 }
 
-// Only the band of rows that changed since the last present goes into the texture, each
-// byte of a 1-bit row turned into eight ARGB pixels by the table.
-static void UploadChangedRows(int w, int h) {
-  size_t rowBytes = static_cast<size_t>(w + 7) / 8;
-  int first = 0, last = 0;
-  if (!ChangedRows(rowBytes, h, &first, &last)) return;
-  SDL_Rect band = {0, first, w, last - first + 1};
-  void* target = nullptr;
-  int pitch = 0;
-  if (Sdl.LockTexture(Texture, &band, &target, &pitch) != 0) return;
-  int wholeBytes = w / 8, tail = w % 8;
-  for (int y = first; y <= last; ++y) {
-    uint32_t* out = reinterpret_cast<uint32_t*>(static_cast<uint8_t*>(target) + static_cast<size_t>(y - first) * pitch);
-    const uint8_t* in = reinterpret_cast<const uint8_t*>(&ScreenBits[rowBytes * y]);
-    for (int b = 0; b < wholeBytes; ++b) memcpy(out + 8 * b, ArgbOfByte[in[b]], sizeof ArgbOfByte[0]);
-    if (tail) memcpy(out + 8 * wholeBytes, ArgbOfByte[in[wholeBytes]], sizeof(uint32_t) * tail);
+// What was just presented is what is shown now: the changed rectangles are copied over.
+static void KeepShown(int rowBytes, int count) {
+  if (ShownBits.size() != ScreenBits.size()) {
+    ShownBits = ScreenBits;
+    return;
   }
-  Sdl.UnlockTexture(Texture);
-  ShownBits = ScreenBits;
+  for (int i = 0; i < count; ++i)
+    for (int y = Areas[i].firstRow; y <= Areas[i].lastRow; ++y) {
+      size_t at = static_cast<size_t>(rowBytes) * y + Areas[i].firstByte;
+      memcpy(&ShownBits[at], &ScreenBits[at], static_cast<size_t>(Areas[i].lastByte - Areas[i].firstByte + 1));
+    }
+}
+
+// The pixel columns of screen bytes first..last: to the screen's edge for its last byte.
+static void AreaColumns(int w, const ChangedArea& area, int* left, int* right) {
+  *left = 8 * area.firstByte;
+  *right = 8 * area.lastByte + 7 < w - 1 ? 8 * area.lastByte + 7 : w - 1;
+}
+
+// Only the rectangles that changed since the last present go into the texture, each byte of a
+// 1-bit row turned into eight ARGB pixels by the table.
+static void UploadChangedAreas(int w, int h) {
+  int rowBytes = (w + 7) / 8;
+  int count = FindScreenChanges(rowBytes, h);
+  for (int i = 0; i < count; ++i) {
+    const ChangedArea& area = Areas[i];
+    int left = 0, right = 0;
+    AreaColumns(w, area, &left, &right);
+    SDL_Rect rect = {left, area.firstRow, right - left + 1, area.lastRow - area.firstRow + 1};
+    void* target = nullptr;
+    int pitch = 0;
+    if (Sdl.LockTexture(Texture, &rect, &target, &pitch) != 0) return;
+    for (int y = area.firstRow; y <= area.lastRow; ++y) {
+      uint32_t* out = reinterpret_cast<uint32_t*>(static_cast<uint8_t*>(target) + static_cast<size_t>(y - area.firstRow) * pitch);
+      const uint8_t* in = reinterpret_cast<const uint8_t*>(&ScreenBits[static_cast<size_t>(rowBytes) * y]);
+      for (int b = area.firstByte; b <= area.lastByte; ++b) {
+        int pixels = w - 8 * b < 8 ? w - 8 * b : 8;
+        memcpy(out + 8 * (b - area.firstByte), ArgbOfByte[in[b]], sizeof(uint32_t) * pixels);
+      }
+    }
+    Sdl.UnlockTexture(Texture);
+  }
+  KeepShown(rowBytes, count);
 }
 
 // A surface of 32-bit pixels with 8-bit channels can take the table's words; others go to the renderer.
@@ -236,26 +259,35 @@ static uint32_t* SurfaceRow(int y) {
   return reinterpret_cast<uint32_t*>(static_cast<uint8_t*>(Surface->pixels) + static_cast<size_t>(y) * Surface->pitch);
 }
 
-// Screen rows first..last into the picture, each pixel widened and heightened by the maps.
-static void DrawBandEnlarged(int w, const SDL_Rect& r, int first, int last, SDL_Rect* changed) {
+// The picture's pixels [first, end) whose screen pixel, by the map, lies in low..high.
+static void PicturePixelsOf(const std::vector<int>& map, int low, int high, int* first, int* end) {
+  *first = static_cast<int>(std::lower_bound(map.begin(), map.end(), low) - map.begin());
+  *end = static_cast<int>(std::upper_bound(map.begin(), map.end(), high) - map.begin());
+}
+
+// A rectangle of the screen into the picture, each pixel widened and heightened by the maps;
+// *changed is the part of the window it covers.
+static void DrawAreaEnlarged(int w, const SDL_Rect& r, const ChangedArea& area, SDL_Rect* changed) {
   size_t rowBytes = static_cast<size_t>(w + 7) / 8;
   RowPixels.resize(rowBytes * 8);
-  int top = 0;
-  while (top < r.h && SourceRow[static_cast<size_t>(top)] < first) ++top;
-  int bottom = top, drawnRow = -1;
-  for (; bottom < r.h && SourceRow[static_cast<size_t>(bottom)] <= last; ++bottom) {
-    uint32_t* out = SurfaceRow(r.y + bottom) + r.x;
-    int source = SourceRow[static_cast<size_t>(bottom)];
+  int low = 0, high = 0, left = 0, right = 0, top = 0, bottom = 0;
+  AreaColumns(w, area, &low, &high);
+  PicturePixelsOf(SourceColumn, low, high, &left, &right);
+  PicturePixelsOf(SourceRow, area.firstRow, area.lastRow, &top, &bottom);
+  int drawnRow = -1;
+  for (int y = top; y < bottom; ++y) {
+    uint32_t* out = SurfaceRow(r.y + y) + r.x;
+    int source = SourceRow[static_cast<size_t>(y)];
     if (source == drawnRow) {
-      memcpy(out, SurfaceRow(r.y + bottom - 1) + r.x, sizeof(uint32_t) * r.w);
+      memcpy(out + left, SurfaceRow(r.y + y - 1) + r.x + left, sizeof(uint32_t) * (right - left));
       continue;
     }
     const uint8_t* in = reinterpret_cast<const uint8_t*>(&ScreenBits[rowBytes * source]);
-    for (size_t b = 0; b < rowBytes; ++b) memcpy(&RowPixels[8 * b], ArgbOfByte[in[b]], sizeof ArgbOfByte[0]);
-    for (int x = 0; x < r.w; ++x) out[x] = RowPixels[static_cast<size_t>(SourceColumn[static_cast<size_t>(x)])];
+    for (int b = area.firstByte; b <= area.lastByte; ++b) memcpy(&RowPixels[8 * b], ArgbOfByte[in[b]], sizeof ArgbOfByte[0]);
+    for (int x = left; x < right; ++x) out[x] = RowPixels[static_cast<size_t>(SourceColumn[static_cast<size_t>(x)])];
     drawnRow = source;
   }
-  *changed = {r.x, r.y + top, r.w, bottom - top};
+  *changed = {r.x + left, r.y + top, right > left ? right - left : 0, bottom > top ? bottom - top : 0};
 }
 
 static int ScreenPixel(int w, int x, int y) {
@@ -283,7 +315,7 @@ static void DrawShrunk(int w, int h, const SDL_Rect& r) {
   }
 }
 
-// The program scales the changed band itself and hands the display only those rows of the window.
+// The program scales the changed rectangles itself and hands the display only those parts of the window.
 static void SurfacePresent(int w, int h) {
   SDL_Surface* surface = Sdl.GetWindowSurface(Window);
   if (!SurfaceFormatFits(surface)) return;
@@ -297,7 +329,7 @@ static void SurfacePresent(int w, int h) {
   bool shrunk = false;
   SDL_Rect r = DisplayRect(w, SurfaceWidth, SurfaceHeight, &shrunk);
   if (r.x < 0 || r.y < 0 || r.x + r.w > SurfaceWidth || r.y + r.h > SurfaceHeight) return;
-  size_t rowBytes = static_cast<size_t>(w + 7) / 8;
+  int rowBytes = (w + 7) / 8;
   if (whole) {
     for (int y = 0; y < SurfaceHeight; ++y) {
       uint32_t* row = SurfaceRow(y);
@@ -308,21 +340,27 @@ static void SurfacePresent(int w, int h) {
     if (shrunk)
       DrawShrunk(w, h, r);
     else
-      DrawBandEnlarged(w, r, 0, h - 1, &ignored);
+      DrawAreaEnlarged(w, r, {0, rowBytes - 1, 0, h - 1}, &ignored);
     Sdl.UpdateWindowSurfaceRects(Window, &all, 1);
-  } else {
-    int first = 0, last = 0;
-    if (!ChangedRows(rowBytes, h, &first, &last)) return;
-    SDL_Rect changed = {0, 0, 0, 0};
-    if (shrunk) {
-      DrawShrunk(w, h, r);
-      changed = r;
-    } else {
-      DrawBandEnlarged(w, r, first, last, &changed);
-    }
-    if (changed.h > 0) Sdl.UpdateWindowSurfaceRects(Window, &changed, 1);
+    ShownBits = ScreenBits;
+    return;
   }
-  ShownBits = ScreenBits;
+  int count = FindScreenChanges(rowBytes, h);
+  if (count == 0) return;
+  if (shrunk) {
+    // Each window pixel blends four screen pixels: the whole picture goes again.
+    DrawShrunk(w, h, r);
+    Sdl.UpdateWindowSurfaceRects(Window, &r, 1);
+  } else {
+    SDL_Rect changed[MaxChangedAreas];
+    int shown = 0;
+    for (int i = 0; i < count; ++i) {
+      DrawAreaEnlarged(w, r, Areas[i], &changed[shown]);
+      if (changed[shown].w > 0 && changed[shown].h > 0) ++shown;
+    }
+    if (shown > 0) Sdl.UpdateWindowSurfaceRects(Window, changed, shown);
+  }
+  KeepShown(rowBytes, count);
 }
 
 static void WindowPresent() {
@@ -338,7 +376,7 @@ static void WindowPresent() {
   Sdl.SetRenderDrawColor(Renderer, 0, 0, 0, 255);
   Sdl.RenderClear(Renderer);
   if (w > 0 && h > 0 && ScreenBits.size() >= static_cast<size_t>(w + 7) / 8 * h && EnsureTexture(w, h)) {
-    UploadChangedRows(w, h);
+    UploadChangedAreas(w, h);
     int outW, outH;
     OutputSize(&outW, &outH);
     bool shrunk = false;
