@@ -15,6 +15,12 @@ struct Gathered {
   long filled;         // bytes of the spans gathered into it
 };
 
+uint64_t Word(const uint8_t* p) {
+  uint64_t w;
+  memcpy(&w, p, sizeof w);
+  return w;
+}
+
 long Size(const Gathered& g) { return static_cast<long>(g.x1 - g.x0 + 1) * (g.y1 - g.y0 + 1); }
 
 Gathered Union(const Gathered& a, const Gathered& b) {
@@ -74,6 +80,7 @@ int FindChangedAreas(const uint8_t* shown, const uint8_t* now, int rowBytes, int
     if (memcmp(was, is, static_cast<size_t>(rowBytes)) == 0) continue;
     int x = 0;
     while (x < rowBytes) {
+      while (x + 8 <= rowBytes && Word(was + x) == Word(is + x)) x += 8;
       while (x < rowBytes && was[x] == is[x]) ++x;
       if (x == rowBytes) break;
       int first = x, last = x, unchanged = 0;
