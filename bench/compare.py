@@ -1,8 +1,9 @@
 #!/usr/bin/env python3
 """Whole-process measurements: reading a full drawing and taking a shot against hp2xx,
 exporting full tables to PDF against hp2xx's EPS, start to first frame against a minimal
-SDL2 window, input to changed pixels in the window, idle CPU and peak memory."""
+SDL2 window, input to changed pixels in the window against a bare Xlib window, idle CPU and peak memory."""
 import os
+import re
 import resource
 import shutil
 import statistics
@@ -136,13 +137,38 @@ def first_frame(cmd, title, env):
     return elapsed, p
 
 
-def window_figures():
+def pin(pid, cpu):
+    """The process and each of its threads on one core, when a core is given."""
+    if cpu is None:
+        return
+    for task in os.listdir(f"/proc/{pid}/task"):
+        os.sched_setaffinity(int(task), {cpu})
+
+
+def probe_window(window, env, cpu):
+    """input_to_pixels against the window, both patterns: its lines and the median of each."""
+    cmd = [PROBE, window, "200"]
+    if cpu is not None:
+        cmd = ["taskset", "-c", str(cpu)] + cmd
+    out = subprocess.run(cmd, env=env, stdout=subprocess.PIPE, text=True).stdout
+    medians = {}
+    for line in out.splitlines():
+        m = re.match(r"(small moves|jumps across the drawing) .*median ([0-9.]+) ms", line)
+        if m:
+            medians[m.group(1)] = float(m.group(2))
+    return out, medians
+
+
+def window_figures(editor=ZERIK):
+    # CPUS="a,b,c" pins Xvfb, the window's program and the probe to those cores.
+    cpus = [int(c) for c in os.environ["CPUS"].split(",")] if os.environ.get("CPUS") else [None] * 3
     server, display = xvfb()
+    pin(server.pid, cpus[0])
     env = dict(os.environ, DISPLAY=display)
     try:
         zs, ms = [], []
         for _ in range(ROUNDS):
-            t, p = first_frame([ZERIK], "ZERIK", env)
+            t, p = first_frame([editor], "ZERIK", env)
             zs.append(t)
             p.kill(); p.wait()
             t, p = first_frame([MINIMAL], "minimal", env)
@@ -151,7 +177,7 @@ def window_figures():
         z, m = statistics.median(zs), statistics.median(ms)
         print(f"start to first frame under Xvfb: zerik {z*1000:.1f} ms, minimal SDL2 window {m*1000:.1f} ms, "
               f"ratio {z/m:.2f} (median of {ROUNDS})")
-        t, p = first_frame([ZERIK], "ZERIK", env)
+        t, p = first_frame([editor], "ZERIK", env)
         subprocess.run(["xdotool", "search", "--name", "ZERIK", "windowfocus", "--sync", "key", "x"], env=env,
                        stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
         time.sleep(1)
@@ -168,11 +194,30 @@ def window_figures():
         r = subprocess.run(["xdotool", "search", "--name", "ZERIK"], env=env, stdout=subprocess.PIPE,
                            stderr=subprocess.DEVNULL, text=True)
         window = r.stdout.split()[0]
-        subprocess.run([PROBE, window, "200"], env=env)
+        r = subprocess.run(["xdotool", "getwindowgeometry", "--shell", window], env=env, stdout=subprocess.PIPE,
+                           stderr=subprocess.DEVNULL, text=True)
+        size = dict(line.split("=", 1) for line in r.stdout.split())
+        pin(p.pid, cpus[1])
+        out, zerik = probe_window(window, env, cpus[2])
+        for line in out.splitlines():
+            print("zerik: " + line)
         p.kill(); p.wait()
+        # The bare Xlib window of the same size on the same server, probed the same way.
+        bare = subprocess.Popen([os.path.join(os.path.dirname(PROBE), "bare_window"), size["WIDTH"], size["HEIGHT"]],
+                                env=env, stdout=subprocess.PIPE, text=True)
+        try:
+            pin(bare.pid, cpus[1])
+            out, peer = probe_window(bare.stdout.readline().strip(), env, cpus[2])
+            for line in out.splitlines():
+                print("bare Xlib window: " + line)
+        finally:
+            bare.kill(); bare.wait()
+        for pattern in ("small moves", "jumps across the drawing"):
+            if pattern in zerik and pattern in peer:
+                print(f"input to changed pixels, {pattern}: zerik {zerik[pattern]:.3f} ms, bare Xlib window "
+                      f"{peer[pattern]:.3f} ms, ratio {zerik[pattern]/peer[pattern]:.2f} (medians of 200 rounds)")
     finally:
         server.kill()
-
 
 read_and_shot()
 write_full_tables()
