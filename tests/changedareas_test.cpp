@@ -41,7 +41,13 @@ std::string Describe(const ChangedArea& a) {
 // allowed, and to hold every byte that differs.
 std::vector<ChangedArea> Find(const Screen& shown, const Screen& now, int maxAreas = MaxChangedAreas) {
   ChangedArea areas[MaxChangedAreas];
-  int count = FindChangedAreas(shown.bits.data(), now.bits.data(), now.rowBytes, now.height, areas, maxAreas);
+  // The present reads the screen where it stands, rows a stride apart: the bytes past a row differ.
+  size_t stride = static_cast<size_t>(now.rowBytes) + 5;
+  std::vector<uint8_t> framed(stride * now.height, 0xA5);
+  for (int y = 0; y < now.height; ++y)
+    std::copy_n(&now.bits[static_cast<size_t>(now.rowBytes) * y], now.rowBytes, &framed[stride * y]);
+  int count = FindChangedAreas(shown.bits.data(), static_cast<size_t>(shown.rowBytes), framed.data(), stride,
+                               now.rowBytes, now.height, areas, maxAreas);
   EXPECT_GE(count, 0);
   EXPECT_LE(count, maxAreas);
   std::vector<ChangedArea> found(areas, areas + (count > 0 ? count : 0));

@@ -66,8 +66,8 @@ void JoinClosest(Gathered* all, int* count) {
 
 }  // namespace
 
-int FindChangedAreas(const uint8_t* shown, const uint8_t* now, int rowBytes, int rows,
-                     ChangedArea* areas, int maxAreas) {
+int FindChangedAreas(const uint8_t* shown, size_t shownStride, const uint8_t* now, size_t nowStride,
+                     int rowBytes, int rows, ChangedArea* areas, int maxAreas) {
   if (maxAreas < 1) maxAreas = 1;
   if (maxAreas > MaxChangedAreas) maxAreas = MaxChangedAreas;
   Gathered all[WorkingAreas];
@@ -75,8 +75,8 @@ int FindChangedAreas(const uint8_t* shown, const uint8_t* now, int rowBytes, int
   bool overflow = false;
   Gathered box = {rowBytes, -1, rows, -1, 0};  // around every change
   for (int y = 0; y < rows; ++y) {
-    const uint8_t* was = shown + static_cast<size_t>(rowBytes) * y;
-    const uint8_t* is = now + static_cast<size_t>(rowBytes) * y;
+    const uint8_t* was = shown + shownStride * static_cast<size_t>(y);
+    const uint8_t* is = now + nowStride * static_cast<size_t>(y);
     if (memcmp(was, is, static_cast<size_t>(rowBytes)) == 0) continue;
     int x = 0;
     while (x < rowBytes) {
