@@ -1,7 +1,7 @@
 // The peer of the editor's window for input_to_pixels: a bare Xlib window of the same size
 // that, on each pointer motion, erases an 18 x 10 box at the old pointer and draws one at the
 // new pointer with XFillRectangle, then flushes: the least any X program does to move a marker.
-// Usage: bare_window [WIDTH HEIGHT]; prints the window's id once it is shown, then runs until killed.
+// Usage: bare_window [WIDTH HEIGHT [X Y]]; prints the window's id once it is shown, then runs until killed.
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
 
@@ -10,8 +10,9 @@
 
 int main(int argc, char** argv) {
   int width = argc > 2 ? atoi(argv[1]) : 1280, height = argc > 2 ? atoi(argv[2]) : 960;
+  int x = argc > 4 ? atoi(argv[3]) : 0, y = argc > 4 ? atoi(argv[4]) : 0;
   if (width < 1 || height < 1) {
-    fprintf(stderr, "usage: bare_window [WIDTH HEIGHT]\n");
+    fprintf(stderr, "usage: bare_window [WIDTH HEIGHT [X Y]]\n");
     return 2;
   }
   Display* display = XOpenDisplay(nullptr);
@@ -21,7 +22,7 @@ int main(int argc, char** argv) {
   }
   int screen = DefaultScreen(display);
   unsigned long black = BlackPixel(display, screen), white = WhitePixel(display, screen);
-  Window window = XCreateSimpleWindow(display, RootWindow(display, screen), 0, 0, static_cast<unsigned>(width),
+  Window window = XCreateSimpleWindow(display, RootWindow(display, screen), x, y, static_cast<unsigned>(width),
                                       static_cast<unsigned>(height), 0, black, black);
   XStoreName(display, window, "bare");
   XSelectInput(display, window, PointerMotionMask | ExposureMask);

@@ -110,10 +110,10 @@ def export_full_tables():
           f"ratio {h/z:.2f} (median of {ROUNDS})")
 
 
-def xvfb():
+def xvfb(size="1280x1024"):
     for n in range(70, 99):
         if not os.path.exists(f"/tmp/.X11-unix/X{n}") and not os.path.exists(f"/tmp/.X{n}-lock"):
-            p = subprocess.Popen(["Xvfb", f":{n}", "-screen", "0", "1280x1024x24", "-nolisten", "tcp"],
+            p = subprocess.Popen(["Xvfb", f":{n}", "-screen", "0", size + "x24", "-nolisten", "tcp"],
                                  stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
             for _ in range(200):
                 if os.path.exists(f"/tmp/.X11-unix/X{n}"):
@@ -145,24 +145,26 @@ def pin(pid, cpu):
         os.sched_setaffinity(int(task), {cpu})
 
 
-def probe_window(window, env, cpu):
-    """input_to_pixels against the window, both patterns: its lines and the median of each."""
-    cmd = [PROBE, window, "200"]
+def probe_windows(window, peer, env, cpu):
+    """input_to_pixels against the window and its peer in turn, both patterns: its lines and the
+    median of each pattern in each window."""
+    cmd = [PROBE, f"{window},{peer}", "200"]
     if cpu is not None:
         cmd = ["taskset", "-c", str(cpu)] + cmd
     out = subprocess.run(cmd, env=env, stdout=subprocess.PIPE, text=True).stdout
     medians = {}
     for line in out.splitlines():
-        m = re.match(r"(small moves|jumps across the drawing) .*median ([0-9.]+) ms", line)
+        m = re.match(r"(window|peer): (small moves|jumps across the drawing) .*median ([0-9.]+) ms", line)
         if m:
-            medians[m.group(1)] = float(m.group(2))
+            medians[m.group(1), m.group(2)] = float(m.group(3))
     return out, medians
 
 
 def window_figures(editor=ZERIK):
     # CPUS="a,b,c" pins Xvfb, the window's program and the probe to those cores.
     cpus = [int(c) for c in os.environ["CPUS"].split(",")] if os.environ.get("CPUS") else [None] * 3
-    server, display = xvfb()
+    # Room for the editor's window at its opening size and the bare window beside it.
+    server, display = xvfb("2560x1024")
     pin(server.pid, cpus[0])
     env = dict(os.environ, DISPLAY=display)
     try:
@@ -190,32 +192,32 @@ def window_figures(editor=ZERIK):
         used = ticks() - before
         hz = os.sysconf("SC_CLK_TCK")
         print(f"idle CPU of the window over 5 s: {used} ticks of 1/{hz} s = {100.0*used/hz/5:.2f} %")
-        # The pointer warped into the window by an X client, the marker's pixels polled.
+        # The pointer warped into the window by an X client, the marker's pixels polled; the bare
+        # Xlib window of the same size beside it on the same server, probed in turn with it.
         r = subprocess.run(["xdotool", "search", "--name", "ZERIK"], env=env, stdout=subprocess.PIPE,
                            stderr=subprocess.DEVNULL, text=True)
         window = r.stdout.split()[0]
+        subprocess.run(["xdotool", "windowmove", "--sync", window, "0", "0"], env=env,
+                       stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
         r = subprocess.run(["xdotool", "getwindowgeometry", "--shell", window], env=env, stdout=subprocess.PIPE,
                            stderr=subprocess.DEVNULL, text=True)
         size = dict(line.split("=", 1) for line in r.stdout.split())
         pin(p.pid, cpus[1])
-        out, zerik = probe_window(window, env, cpus[2])
-        for line in out.splitlines():
-            print("zerik: " + line)
-        p.kill(); p.wait()
-        # The bare Xlib window of the same size on the same server, probed the same way.
-        bare = subprocess.Popen([os.path.join(os.path.dirname(PROBE), "bare_window"), size["WIDTH"], size["HEIGHT"]],
-                                env=env, stdout=subprocess.PIPE, text=True)
+        bare = subprocess.Popen([os.path.join(os.path.dirname(PROBE), "bare_window"), size["WIDTH"], size["HEIGHT"],
+                                 size["WIDTH"], "0"], env=env, stdout=subprocess.PIPE, text=True)
         try:
             pin(bare.pid, cpus[1])
-            out, peer = probe_window(bare.stdout.readline().strip(), env, cpus[2])
-            for line in out.splitlines():
-                print("bare Xlib window: " + line)
+            out, medians = probe_windows(window, bare.stdout.readline().strip(), env, cpus[2])
         finally:
             bare.kill(); bare.wait()
+        p.kill(); p.wait()
+        for line in out.splitlines():
+            print(line.replace("window: ", "zerik: ", 1).replace("peer: ", "bare Xlib window: ", 1))
         for pattern in ("small moves", "jumps across the drawing"):
-            if pattern in zerik and pattern in peer:
-                print(f"input to changed pixels, {pattern}: zerik {zerik[pattern]:.3f} ms, bare Xlib window "
-                      f"{peer[pattern]:.3f} ms, ratio {zerik[pattern]/peer[pattern]:.2f} (medians of 200 rounds)")
+            if ("window", pattern) in medians and ("peer", pattern) in medians:
+                z, b = medians["window", pattern], medians["peer", pattern]
+                print(f"input to changed pixels, {pattern}: zerik {z:.3f} ms, bare Xlib window {b:.3f} ms, "
+                      f"ratio {z/b:.2f} (medians of 200 rounds each, ten at a time in turn)")
     finally:
         server.kill()
 
