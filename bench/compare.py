@@ -1,8 +1,10 @@
 #!/usr/bin/env python3
 """Whole-process measurements: reading a full drawing and taking a shot against hp2xx,
-exporting full tables to PDF, EPS and SVG against hp2xx's EPS, start to first frame against a minimal
-SDL2 window, input to changed pixels in the window, idle CPU and peak memory."""
+exporting full tables to PDF, EPS and SVG against hp2xx's EPS and to PNG against hp2xx's PNG,
+start to first frame against a minimal SDL2 window, input to changed pixels in the window
+against a bare Xlib window, idle CPU and peak memory."""
 import os
+import re
 import resource
 import shutil
 import statistics
@@ -133,10 +135,10 @@ def export_png():
           f"(median of {ROUNDS} rounds)")
 
 
-def xvfb():
+def xvfb(size="1280x1024"):
     for n in range(70, 99):
         if not os.path.exists(f"/tmp/.X11-unix/X{n}") and not os.path.exists(f"/tmp/.X{n}-lock"):
-            p = subprocess.Popen(["Xvfb", f":{n}", "-screen", "0", "1280x1024x24", "-nolisten", "tcp"],
+            p = subprocess.Popen(["Xvfb", f":{n}", "-screen", "0", size + "x24", "-nolisten", "tcp"],
                                  stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
             for _ in range(200):
                 if os.path.exists(f"/tmp/.X11-unix/X{n}"):
@@ -160,13 +162,40 @@ def first_frame(cmd, title, env):
     return elapsed, p
 
 
-def window_figures():
-    server, display = xvfb()
+def pin(pid, cpu):
+    """The process and each of its threads on one core, when a core is given."""
+    if cpu is None:
+        return
+    for task in os.listdir(f"/proc/{pid}/task"):
+        os.sched_setaffinity(int(task), {cpu})
+
+
+def probe_windows(window, peer, env, cpu):
+    """input_to_pixels against the window and its peer in turn, both patterns: its lines and the
+    median of each pattern in each window."""
+    cmd = [PROBE, f"{window},{peer}", "200"]
+    if cpu is not None:
+        cmd = ["taskset", "-c", str(cpu)] + cmd
+    out = subprocess.run(cmd, env=env, stdout=subprocess.PIPE, text=True).stdout
+    medians = {}
+    for line in out.splitlines():
+        m = re.match(r"(window|peer): (small moves|jumps across the drawing) .*median ([0-9.]+) ms", line)
+        if m:
+            medians[m.group(1), m.group(2)] = float(m.group(3))
+    return out, medians
+
+
+def window_figures(editor=ZERIK):
+    # CPUS="a,b,c" pins Xvfb, the window's program and the probe to those cores.
+    cpus = [int(c) for c in os.environ["CPUS"].split(",")] if os.environ.get("CPUS") else [None] * 3
+    # Room for the editor's window at its opening size and the bare window beside it.
+    server, display = xvfb("2560x1024")
+    pin(server.pid, cpus[0])
     env = dict(os.environ, DISPLAY=display)
     try:
         zs, ms = [], []
         for _ in range(ROUNDS):
-            t, p = first_frame([ZERIK], "ZERIK", env)
+            t, p = first_frame([editor], "ZERIK", env)
             zs.append(t)
             p.kill(); p.wait()
             t, p = first_frame([MINIMAL], "minimal", env)
@@ -175,7 +204,7 @@ def window_figures():
         z, m = statistics.median(zs), statistics.median(ms)
         print(f"start to first frame under Xvfb: zerik {z*1000:.1f} ms, minimal SDL2 window {m*1000:.1f} ms, "
               f"ratio {z/m:.2f} (median of {ROUNDS})")
-        t, p = first_frame([ZERIK], "ZERIK", env)
+        t, p = first_frame([editor], "ZERIK", env)
         subprocess.run(["xdotool", "search", "--name", "ZERIK", "windowfocus", "--sync", "key", "x"], env=env,
                        stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
         time.sleep(1)
@@ -188,15 +217,34 @@ def window_figures():
         used = ticks() - before
         hz = os.sysconf("SC_CLK_TCK")
         print(f"idle CPU of the window over 5 s: {used} ticks of 1/{hz} s = {100.0*used/hz/5:.2f} %")
-        # The pointer warped into the window by an X client, the marker's pixels polled.
+        # The pointer warped into the window by an X client, the marker's pixels polled; the bare
+        # Xlib window of the same size beside it on the same server, probed in turn with it.
         r = subprocess.run(["xdotool", "search", "--name", "ZERIK"], env=env, stdout=subprocess.PIPE,
                            stderr=subprocess.DEVNULL, text=True)
         window = r.stdout.split()[0]
-        subprocess.run([PROBE, window, "200"], env=env)
+        subprocess.run(["xdotool", "windowmove", "--sync", window, "0", "0"], env=env,
+                       stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        r = subprocess.run(["xdotool", "getwindowgeometry", "--shell", window], env=env, stdout=subprocess.PIPE,
+                           stderr=subprocess.DEVNULL, text=True)
+        size = dict(line.split("=", 1) for line in r.stdout.split())
+        pin(p.pid, cpus[1])
+        bare = subprocess.Popen([os.path.join(os.path.dirname(PROBE), "bare_window"), size["WIDTH"], size["HEIGHT"],
+                                 size["WIDTH"], "0"], env=env, stdout=subprocess.PIPE, text=True)
+        try:
+            pin(bare.pid, cpus[1])
+            out, medians = probe_windows(window, bare.stdout.readline().strip(), env, cpus[2])
+        finally:
+            bare.kill(); bare.wait()
         p.kill(); p.wait()
+        for line in out.splitlines():
+            print(line.replace("window: ", "zerik: ", 1).replace("peer: ", "bare Xlib window: ", 1))
+        for pattern in ("small moves", "jumps across the drawing"):
+            if ("window", pattern) in medians and ("peer", pattern) in medians:
+                z, b = medians["window", pattern], medians["peer", pattern]
+                print(f"input to changed pixels, {pattern}: zerik {z:.3f} ms, bare Xlib window {b:.3f} ms, "
+                      f"ratio {z/b:.2f} (medians of 200 rounds each, ten at a time in turn)")
     finally:
         server.kill()
-
 
 read_and_shot()
 write_full_tables()

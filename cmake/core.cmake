@@ -47,6 +47,7 @@ set(ZERIK_CORE_SOURCES
   input/snap.cpp
   model/history.cpp
   model/tables.cpp
+  platform/backends/changedareas.cpp
   platform/backends/png.cpp
   platform/backends/script.cpp
   platform/backends/window.cpp

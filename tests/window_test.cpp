@@ -214,6 +214,101 @@ INSTANTIATE_TEST_SUITE_P(
                             : std::string("At640x480"));
     });
 
+struct PresentCase {
+  const char* adapter;
+  int windowWidth, windowHeight;
+  ScreenMap map;
+};
+
+void PrintTo(const PresentCase& c, std::ostream* os) {
+  *os << c.adapter << " in " << c.windowWidth << "x" << c.windowHeight;
+}
+
+class WindowPresentTest : public WindowTest, public ::testing::WithParamInterface<PresentCase> {
+ protected:
+  // Room for a letterboxed window at factor 2 with bars on all sides.
+  WindowPresentTest() { screen = "1400x1100x24"; }
+  // The window position showing the screen pixel at the given fraction of the screen's size.
+  std::string At(double fraction, bool vertical) const {
+    const ScreenMap& m = GetParam().map;
+    int pixel = static_cast<int>(fraction * (vertical ? m.height : m.width));
+    int size = vertical ? m.rect.h : m.rect.w, count = vertical ? m.height : m.width;
+    return std::to_string((vertical ? m.rect.y : m.rect.x) + static_cast<int>((2LL * pixel + 1) * size / (2LL * count)));
+  }
+  void MoveTo(double fx, double fy) {
+    ASSERT_EQ(Tool({"xdotool", "mousemove", "--window", window, At(fx, false), At(fy, true)}), 0);
+  }
+  // Screenshots 300 ms apart until two in a row are the same, for up to 10 s.
+  bool SettledShot(Shot* shot) {
+    Shot last;
+    if (!Screenshot(&last)) return false;
+    for (int i = 0; i < 33; ++i) {
+      usleep(300000);
+      if (!Screenshot(shot)) return false;
+      if (shot->width == last.width && shot->grey == last.grey) return true;
+      last = *shot;
+    }
+    return false;
+  }
+  // The window made a pixel larger and then its size again: each size change presents everything.
+  // True once the whole picture equals the shot of the changed rectangles.
+  bool WholeRedrawShows(const Shot& expected) {
+    const PresentCase& c = GetParam();
+    if (Tool({"xdotool", "windowsize", "--sync", window, std::to_string(c.windowWidth + 1),
+              std::to_string(c.windowHeight + 1)}) != 0 ||
+        Tool({"xdotool", "windowsize", "--sync", window, std::to_string(c.windowWidth),
+              std::to_string(c.windowHeight)}) != 0)
+      return false;
+    Shot shot;
+    return WaitForShot(&shot, [&](const Shot& s) {
+      return s.width == expected.width && s.height == expected.height && s.grey == expected.grey;
+    });
+  }
+};
+
+// The marker jumps across the drawing, then a rubber band is dragged across it and let go:
+// the window, presented one changed rectangle after another, shows what a whole redraw shows.
+TEST_P(WindowPresentTest, ChangedRectanglesShowWhatAWholeRedrawShows) {
+  const PresentCase& c = GetParam();
+  ASSERT_NO_FATAL_FAILURE(StartZerik(c.adapter));
+  if (c.windowWidth != 640 || c.windowHeight != 480) {
+    ASSERT_EQ(Tool({"xdotool", "windowsize", "--sync", window, std::to_string(c.windowWidth),
+                    std::to_string(c.windowHeight)}),
+              0);
+  }
+  Shot shot;
+  ASSERT_NO_FATAL_FAILURE(StartGraphicsScreen(c.map, &shot));
+  for (int i = 0; i < 3; ++i) {
+    ASSERT_NO_FATAL_FAILURE(MoveTo(0.39, 0.31));
+    ASSERT_NO_FATAL_FAILURE(MoveTo(0.70, 0.69));
+  }
+  ASSERT_NO_FATAL_FAILURE(MoveTo(0.39, 0.31));
+  ASSERT_EQ(Tool({"xdotool", "mousedown", "1"}), 0);
+  ASSERT_NO_FATAL_FAILURE(MoveTo(0.70, 0.69));
+  ASSERT_NO_FATAL_FAILURE(MoveTo(0.20, 0.62));
+  ASSERT_NO_FATAL_FAILURE(MoveTo(0.72, 0.66));
+  ASSERT_TRUE(SettledShot(&shot)) << Log();
+  EXPECT_TRUE(WholeRedrawShows(shot)) << "the rubber band's presents left other pixels than a whole redraw" << Log();
+  ASSERT_EQ(Tool({"xdotool", "mouseup", "1"}), 0);
+  ASSERT_NO_FATAL_FAILURE(MoveTo(0.20, 0.20));
+  ASSERT_NO_FATAL_FAILURE(MoveTo(0.80, 0.66));
+  ASSERT_NO_FATAL_FAILURE(MoveTo(0.30, 0.50));
+  ASSERT_TRUE(SettledShot(&shot)) << Log();
+  EXPECT_TRUE(WholeRedrawShows(shot)) << "the marker's presents left other pixels than a whole redraw" << Log();
+  EXPECT_TRUE(Alive(zerik)) << Log();
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Windows, WindowPresentTest,
+    ::testing::Values(PresentCase{"vga", 640, 480, VgaAtOne},
+                      PresentCase{"vga", 1300, 1000, {{10, 20, 1280, 960}, 640, 480}},
+                      PresentCase{"ega", 1300, 1000, {{10, 20, 1280, 960}, 640, 350}},
+                      PresentCase{"svga", 1100, 830, {{38, 31, 1024, 768}, 1024, 768}}),
+    [](const ::testing::TestParamInfo<PresentCase>& param) {
+      const PresentCase& c = param.param;
+      return std::string(c.adapter) + "_" + std::to_string(c.windowWidth) + "x" + std::to_string(c.windowHeight);
+    });
+
 TEST_F(WindowTest, DragInLetterboxedWindowDrawsLineUnderPointer) {
   ASSERT_NO_FATAL_FAILURE(StartZerik());
   ASSERT_EQ(Tool({"xdotool", "windowsize", "--sync", window, "1000", "500"}), 0);

@@ -4,6 +4,7 @@
 
 #include <dlfcn.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -11,6 +12,7 @@
 #include <vector>
 
 #include "platform/backends/window.h"
+#include "platform/backends/changedareas.h"
 #include "platform/exitstatus.h"
 #include "platform/font.h"
 #include "platform/graph.h"
@@ -62,8 +64,11 @@ static int SurfaceWidth = 0, SurfaceHeight = 0;  // size of the window surface l
 static int SurfaceShift[3] = {0, 0, 0};          // bit positions of red, green and blue in a pixel
 static uint32_t SurfaceAlpha = 0;                // the opaque alpha bits of a pixel
 static int TextureWidth = 0, TextureHeight = 0;  // size of the screen the texture holds
-static std::string ScreenBits;                   // 1-bit rows of the screen as it stands
-static std::string ShownBits;                    // 1-bit rows the texture holds; empty: nothing yet
+static std::string ScreenBits;                   // the text screen rendered at 1 bit a pixel
+static const uint8_t* NowBits = nullptr;         // 1-bit rows of the screen as it stands: the frame or ScreenBits
+static size_t NowStride = 0;                     // bytes from one row of NowBits to the next
+static std::string ShownBits;                    // 1-bit rows the window shows, (width + 7) / 8 bytes a row
+static int ShownWidth = 0, ShownHeight = 0;      // size of the screen ShownBits holds; 0: nothing shown yet
 static int BatchCounter = 0;                     // batch number of the last queued event
 static int PushedInPump = 0;                     // events queued since the current Pump began
 static int ButtonMask = 0;                       // bit 0 left, bit 1 right, bit 2 middle
@@ -140,6 +145,10 @@ static void FillPixelTable(uint32_t white, uint32_t black) {
     for (int i = 0; i < 8; ++i) ArgbOfByte[b][i] = (b & (0x80 >> i)) ? white : black;
 }
 
+static void ForgetShown() { ShownWidth = ShownHeight = 0; }
+
+static const uint8_t* ScreenRow(int y) { return NowBits + NowStride * static_cast<size_t>(y); }
+
 static bool EnsureTexture(int w, int h) {
   if (Texture && w == TextureWidth && h == TextureHeight) return true;
   if (Texture) Sdl.DestroyTexture(Texture);
@@ -147,7 +156,7 @@ static bool EnsureTexture(int w, int h) {
       Sdl.CreateTexture(Renderer, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_STREAMING, w, h);
   TextureWidth = Texture ? w : 0;
   TextureHeight = Texture ? h : 0;
-  ShownBits.clear();  // a new texture holds nothing of the screen yet
+  ForgetShown();  // a new texture holds nothing of the screen yet
   FillPixelTable(0xFFFFFFFFu, 0xFF000000u);
   return Texture != nullptr;
 }
@@ -160,41 +169,65 @@ static void ShowTitle(const std::string& title) {
   ShownTitle = title;
 }
 
-// First and last row where the screen differs from what the texture holds; false when none does.
-static bool ChangedRows(size_t rowBytes, int h, int* first, int* last) {
-  if (ShownBits.size() != ScreenBits.size()) {
-    *first = 0;
-    *last = h - 1;
-    return true;
+static ChangedArea Areas[MaxChangedAreas];  // what changed since the last present, in screen bytes and rows
+
+// Finds the rectangles where the screen differs from what was shown last, into Areas: all of it
+// when nothing of this screen was shown; their number, 0 when nothing differs.
+static int FindScreenChanges(int w, int h) {
+  int rowBytes = (w + 7) / 8;
+  if (ShownWidth != w || ShownHeight != h) {
+    Areas[0] = {0, rowBytes - 1, 0, h - 1};
+    return 1;
   }
-  int top = 0, bottom = h - 1;
-  while (top < h && memcmp(&ScreenBits[rowBytes * top], &ShownBits[rowBytes * top], rowBytes) == 0) ++top;
-  if (top == h) return false;
-  while (memcmp(&ScreenBits[rowBytes * bottom], &ShownBits[rowBytes * bottom], rowBytes) == 0) --bottom;
-  *first = top;
-  *last = bottom;
-  return true;
+  return FindChangedAreas(reinterpret_cast<const uint8_t*>(ShownBits.data()), static_cast<size_t>(rowBytes), NowBits,
+                          NowStride, rowBytes, h, Areas);
 }
 
-// Only the band of rows that changed since the last present goes into the texture, each
-// byte of a 1-bit row turned into eight ARGB pixels by the table.
-static void UploadChangedRows(int w, int h) {
+// What was just presented is what is shown now: the changed rectangles are copied over.
+static void KeepShown(int w, int h, int count) {
   size_t rowBytes = static_cast<size_t>(w + 7) / 8;
-  int first = 0, last = 0;
-  if (!ChangedRows(rowBytes, h, &first, &last)) return;
-  SDL_Rect band = {0, first, w, last - first + 1};
-  void* target = nullptr;
-  int pitch = 0;
-  if (Sdl.LockTexture(Texture, &band, &target, &pitch) != 0) return;
-  int wholeBytes = w / 8, tail = w % 8;
-  for (int y = first; y <= last; ++y) {
-    uint32_t* out = reinterpret_cast<uint32_t*>(static_cast<uint8_t*>(target) + static_cast<size_t>(y - first) * pitch);
-    const uint8_t* in = reinterpret_cast<const uint8_t*>(&ScreenBits[rowBytes * y]);
-    for (int b = 0; b < wholeBytes; ++b) memcpy(out + 8 * b, ArgbOfByte[in[b]], sizeof ArgbOfByte[0]);
-    if (tail) memcpy(out + 8 * wholeBytes, ArgbOfByte[in[wholeBytes]], sizeof(uint32_t) * tail);
+  if (ShownWidth != w || ShownHeight != h) {
+    ShownBits.resize(rowBytes * static_cast<size_t>(h));
+    for (int y = 0; y < h; ++y) memcpy(&ShownBits[rowBytes * y], ScreenRow(y), rowBytes);
+    ShownWidth = w;
+    ShownHeight = h;
+    return;
   }
-  Sdl.UnlockTexture(Texture);
-  ShownBits = ScreenBits;
+  for (int i = 0; i < count; ++i)
+    for (int y = Areas[i].firstRow; y <= Areas[i].lastRow; ++y)
+      memcpy(&ShownBits[rowBytes * y + Areas[i].firstByte], ScreenRow(y) + Areas[i].firstByte,
+             static_cast<size_t>(Areas[i].lastByte - Areas[i].firstByte + 1));
+}
+
+// The pixel columns of screen bytes first..last: to the screen's edge for its last byte.
+static void AreaColumns(int w, const ChangedArea& area, int* left, int* right) {
+  *left = 8 * area.firstByte;
+  *right = 8 * area.lastByte + 7 < w - 1 ? 8 * area.lastByte + 7 : w - 1;
+}
+
+// Only the rectangles that changed since the last present go into the texture, each byte of a
+// 1-bit row turned into eight ARGB pixels by the table.
+static void UploadChangedAreas(int w, int h) {
+  int count = FindScreenChanges(w, h);
+  for (int i = 0; i < count; ++i) {
+    const ChangedArea& area = Areas[i];
+    int left = 0, right = 0;
+    AreaColumns(w, area, &left, &right);
+    SDL_Rect rect = {left, area.firstRow, right - left + 1, area.lastRow - area.firstRow + 1};
+    void* target = nullptr;
+    int pitch = 0;
+    if (Sdl.LockTexture(Texture, &rect, &target, &pitch) != 0) return;
+    for (int y = area.firstRow; y <= area.lastRow; ++y) {
+      uint32_t* out = reinterpret_cast<uint32_t*>(static_cast<uint8_t*>(target) + static_cast<size_t>(y - area.firstRow) * pitch);
+      const uint8_t* in = ScreenRow(y);
+      for (int b = area.firstByte; b <= area.lastByte; ++b) {
+        int pixels = w - 8 * b < 8 ? w - 8 * b : 8;
+        memcpy(out + 8 * (b - area.firstByte), ArgbOfByte[in[b]], sizeof(uint32_t) * pixels);
+      }
+    }
+    Sdl.UnlockTexture(Texture);
+  }
+  KeepShown(w, h, count);
 }
 
 // A surface of 32-bit pixels with 8-bit channels can take the table's words; others go to the renderer.
@@ -236,31 +269,39 @@ static uint32_t* SurfaceRow(int y) {
   return reinterpret_cast<uint32_t*>(static_cast<uint8_t*>(Surface->pixels) + static_cast<size_t>(y) * Surface->pitch);
 }
 
-// Screen rows first..last into the picture, each pixel widened and heightened by the maps.
-static void DrawBandEnlarged(int w, const SDL_Rect& r, int first, int last, SDL_Rect* changed) {
-  size_t rowBytes = static_cast<size_t>(w + 7) / 8;
-  RowPixels.resize(rowBytes * 8);
-  int top = 0;
-  while (top < r.h && SourceRow[static_cast<size_t>(top)] < first) ++top;
-  int bottom = top, drawnRow = -1;
-  for (; bottom < r.h && SourceRow[static_cast<size_t>(bottom)] <= last; ++bottom) {
-    uint32_t* out = SurfaceRow(r.y + bottom) + r.x;
-    int source = SourceRow[static_cast<size_t>(bottom)];
-    if (source == drawnRow) {
-      memcpy(out, SurfaceRow(r.y + bottom - 1) + r.x, sizeof(uint32_t) * r.w);
-      continue;
-    }
-    const uint8_t* in = reinterpret_cast<const uint8_t*>(&ScreenBits[rowBytes * source]);
-    for (size_t b = 0; b < rowBytes; ++b) memcpy(&RowPixels[8 * b], ArgbOfByte[in[b]], sizeof ArgbOfByte[0]);
-    for (int x = 0; x < r.w; ++x) out[x] = RowPixels[static_cast<size_t>(SourceColumn[static_cast<size_t>(x)])];
-    drawnRow = source;
-  }
-  *changed = {r.x, r.y + top, r.w, bottom - top};
+// The picture's pixels [first, end) whose screen pixel, by the map, lies in low..high.
+static void PicturePixelsOf(const std::vector<int>& map, int low, int high, int* first, int* end) {
+  *first = static_cast<int>(std::lower_bound(map.begin(), map.end(), low) - map.begin());
+  *end = static_cast<int>(std::upper_bound(map.begin(), map.end(), high) - map.begin());
 }
 
-static int ScreenPixel(int w, int x, int y) {
+// A rectangle of the screen into the picture, each pixel widened and heightened by the maps;
+// *changed is the part of the window it covers.
+static void DrawAreaEnlarged(int w, const SDL_Rect& r, const ChangedArea& area, SDL_Rect* changed) {
   size_t rowBytes = static_cast<size_t>(w + 7) / 8;
-  return (static_cast<uint8_t>(ScreenBits[rowBytes * y + x / 8]) >> (7 - x % 8)) & 1;
+  RowPixels.resize(rowBytes * 8);
+  int low = 0, high = 0, left = 0, right = 0, top = 0, bottom = 0;
+  AreaColumns(w, area, &low, &high);
+  PicturePixelsOf(SourceColumn, low, high, &left, &right);
+  PicturePixelsOf(SourceRow, area.firstRow, area.lastRow, &top, &bottom);
+  int drawnRow = -1;
+  for (int y = top; y < bottom; ++y) {
+    uint32_t* out = SurfaceRow(r.y + y) + r.x;
+    int source = SourceRow[static_cast<size_t>(y)];
+    if (source == drawnRow) {
+      memcpy(out + left, SurfaceRow(r.y + y - 1) + r.x + left, sizeof(uint32_t) * (right - left));
+      continue;
+    }
+    const uint8_t* in = ScreenRow(source);
+    for (int b = area.firstByte; b <= area.lastByte; ++b) memcpy(&RowPixels[8 * b], ArgbOfByte[in[b]], sizeof ArgbOfByte[0]);
+    for (int x = left; x < right; ++x) out[x] = RowPixels[static_cast<size_t>(SourceColumn[static_cast<size_t>(x)])];
+    drawnRow = source;
+  }
+  *changed = {r.x + left, r.y + top, right > left ? right - left : 0, bottom > top ? bottom - top : 0};
+}
+
+static int ScreenPixel(int x, int y) {
+  return (ScreenRow(y)[x / 8] >> (7 - x % 8)) & 1;
 }
 
 // A picture smaller than the screen, each pixel blended from the four screen pixels around it.
@@ -276,19 +317,19 @@ static void DrawShrunk(int w, int h, const SDL_Rect& r) {
       if (u < 0) u = 0;
       int x0 = static_cast<int>(u), x1 = x0 + 1 < w ? x0 + 1 : x0;
       double fx = u - x0;
-      double top = ScreenPixel(w, x0, y0) * (1 - fx) + ScreenPixel(w, x1, y0) * fx;
-      double bottom = ScreenPixel(w, x0, y1) * (1 - fx) + ScreenPixel(w, x1, y1) * fx;
+      double top = ScreenPixel(x0, y0) * (1 - fx) + ScreenPixel(x1, y0) * fx;
+      double bottom = ScreenPixel(x0, y1) * (1 - fx) + ScreenPixel(x1, y1) * fx;
       out[ox] = SurfaceGrey(static_cast<uint32_t>((top * (1 - fy) + bottom * fy) * 255 + 0.5));
     }
   }
 }
 
-// The program scales the changed band itself and hands the display only those rows of the window.
+// The program scales the changed rectangles itself and hands the display only those parts of the window.
 static void SurfacePresent(int w, int h) {
   SDL_Surface* surface = Sdl.GetWindowSurface(Window);
   if (!SurfaceFormatFits(surface)) return;
   bool whole = surface != Surface || surface->w != SurfaceWidth || surface->h != SurfaceHeight ||
-               ShownBits.size() != ScreenBits.size();
+               ShownWidth != w || ShownHeight != h;
   if (surface != Surface || surface->w != SurfaceWidth || surface->h != SurfaceHeight)
     FillSurfaceTable(surface->format);
   Surface = surface;
@@ -297,7 +338,7 @@ static void SurfacePresent(int w, int h) {
   bool shrunk = false;
   SDL_Rect r = DisplayRect(w, SurfaceWidth, SurfaceHeight, &shrunk);
   if (r.x < 0 || r.y < 0 || r.x + r.w > SurfaceWidth || r.y + r.h > SurfaceHeight) return;
-  size_t rowBytes = static_cast<size_t>(w + 7) / 8;
+  int rowBytes = (w + 7) / 8;
   if (whole) {
     for (int y = 0; y < SurfaceHeight; ++y) {
       uint32_t* row = SurfaceRow(y);
@@ -308,21 +349,27 @@ static void SurfacePresent(int w, int h) {
     if (shrunk)
       DrawShrunk(w, h, r);
     else
-      DrawBandEnlarged(w, r, 0, h - 1, &ignored);
+      DrawAreaEnlarged(w, r, {0, rowBytes - 1, 0, h - 1}, &ignored);
     Sdl.UpdateWindowSurfaceRects(Window, &all, 1);
-  } else {
-    int first = 0, last = 0;
-    if (!ChangedRows(rowBytes, h, &first, &last)) return;
-    SDL_Rect changed = {0, 0, 0, 0};
-    if (shrunk) {
-      DrawShrunk(w, h, r);
-      changed = r;
-    } else {
-      DrawBandEnlarged(w, r, first, last, &changed);
-    }
-    if (changed.h > 0) Sdl.UpdateWindowSurfaceRects(Window, &changed, 1);
+    KeepShown(w, h, 0);
+    return;
   }
-  ShownBits = ScreenBits;
+  int count = FindScreenChanges(w, h);
+  if (count == 0) return;
+  if (shrunk) {
+    // Each window pixel blends four screen pixels: the whole picture goes again.
+    DrawShrunk(w, h, r);
+    Sdl.UpdateWindowSurfaceRects(Window, &r, 1);
+  } else {
+    SDL_Rect changed[MaxChangedAreas];
+    int shown = 0;
+    for (int i = 0; i < count; ++i) {
+      DrawAreaEnlarged(w, r, Areas[i], &changed[shown]);
+      if (changed[shown].w > 0 && changed[shown].h > 0) ++shown;
+    }
+    if (shown > 0) Sdl.UpdateWindowSurfaceRects(Window, changed, shown);
+  }
+  KeepShown(w, h, count);
 }
 
 static void WindowPresent() {
@@ -330,15 +377,28 @@ static void WindowPresent() {
   std::string title = DrawingTitle();
   if (title != ShownTitle) ShowTitle(title);
   int w = 0, h = 0;
-  RenderScreenBits(&ScreenBits, &w, &h);
+  bool fits = false;
+  if (FrameBits && FrameWidth > 0 && FrameHeight > 0 && FrameStride >= (FrameWidth + 7) / 8) {
+    // The graphics frame is read where it stands: a present copies nothing but what changed.
+    w = FrameWidth;
+    h = FrameHeight;
+    NowBits = FrameBits;
+    NowStride = static_cast<size_t>(FrameStride);
+    fits = true;
+  } else {
+    RenderScreenBits(&ScreenBits, &w, &h);
+    NowBits = reinterpret_cast<const uint8_t*>(ScreenBits.data());
+    NowStride = static_cast<size_t>(w + 7) / 8;
+    fits = w > 0 && h > 0 && ScreenBits.size() >= NowStride * h;
+  }
   if (UseSurface) {
-    if (w > 0 && h > 0 && ScreenBits.size() >= static_cast<size_t>(w + 7) / 8 * h) SurfacePresent(w, h);
+    if (fits) SurfacePresent(w, h);
     return;
   }
   Sdl.SetRenderDrawColor(Renderer, 0, 0, 0, 255);
   Sdl.RenderClear(Renderer);
-  if (w > 0 && h > 0 && ScreenBits.size() >= static_cast<size_t>(w + 7) / 8 * h && EnsureTexture(w, h)) {
-    UploadChangedRows(w, h);
+  if (fits && EnsureTexture(w, h)) {
+    UploadChangedAreas(w, h);
     int outW, outH;
     OutputSize(&outW, &outH);
     bool shrunk = false;
@@ -440,7 +500,7 @@ static void HandleEvent(const SDL_Event& ev) {
       } else if (ev.window.event == SDL_WINDOWEVENT_EXPOSED ||
                  ev.window.event == SDL_WINDOWEVENT_SIZE_CHANGED) {
         // The display lost the picture or the surface was replaced: everything goes again.
-        ShownBits.clear();
+        ForgetShown();
         Surface = nullptr;
         WindowPresent();
       }
@@ -490,7 +550,7 @@ static void WindowClose() {
   UseSurface = false;
   Surface = nullptr;
   SurfaceWidth = SurfaceHeight = 0;
-  ShownBits.clear();
+  ForgetShown();
   TextureWidth = TextureHeight = 0;
   Sdl.Quit();
 }
