@@ -209,7 +209,8 @@ static FILE* StartStream(DosStream* s, const char* mode) {
   FILE* f = fopencookie(s, mode, io);
   if (!f) return nullptr;
   s->file = f;
-  // The program has one thread: the stream needs no locking per character.
+  // Streams are used by the main thread alone (a picture's drawing threads touch only its pixels):
+  // the stream needs no locking per character.
   __fsetlocking(f, FSETLOCKING_BYCALLER);
   return f;
 }
