@@ -370,10 +370,10 @@ int DrawInkLines(const InkPicture& picture, const InkLine* lines, int32_t count,
       }
     }
   };
-  std::vector<std::thread> helpers;
+  std::vector<std::thread> workers;
   for (int32_t i = 1; i < threads; ++i) {
     try {
-      helpers.emplace_back([&] {
+      workers.emplace_back([&] {
         drawBands(false);
         ++finished;
       });
@@ -382,11 +382,11 @@ int DrawInkLines(const InkPicture& picture, const InkLine* lines, int32_t count,
     }
   }
   drawBands(true);
-  // The helpers' last bands: the stop is still asked for meanwhile.
-  while (finished < static_cast<int32_t>(helpers.size())) {
+  // The other threads' last bands: the stop is still asked for meanwhile.
+  while (finished < static_cast<int32_t>(workers.size())) {
     if (goesOn && !goesOn()) stop = 1;
     std::this_thread::sleep_for(std::chrono::microseconds(200));
   }
-  for (std::thread& t : helpers) t.join();
+  for (std::thread& t : workers) t.join();
   return !stop;
 }
