@@ -92,23 +92,26 @@ def write_full_tables():
           f"{base*1000:.1f} ms; writing them adds {(statistics.median(rw)-base)*1000:.1f} ms (median of {ROUNDS})")
 
 
+def paired_rounds(ours, peer, cwd):
+    """Both commands in turn, round after round: the medians and the median of the rounds' own
+    ratios (peer / ours), so that each ratio sees one load."""
+    zerik, other = [], []
+    for _ in range(ROUNDS):
+        for cmd, times in ((ours, zerik), (peer, other)):
+            t, rc, _ = run_timed(cmd, cwd=cwd)
+            assert rc == 0, (cmd, rc)
+            times.append(t)
+    paired = statistics.median(b / a for a, b in zip(zerik, other))
+    return statistics.median(zerik), statistics.median(other), paired
+
+
 def export_full_tables():
     plt = os.path.join(work, "export.plt")
     full_file(plt, texts=True, pen=True)
     eps = os.path.join(work, "hp2xx.eps")
-    # Each format and hp2xx take the same file in turn, round after round; a round's ratio sees one load.
     for fmt in ("pdf", "eps", "svg"):
         out = os.path.join(work, "export." + fmt)
-        zerik, hp2xx = [], []
-        for _ in range(ROUNDS):
-            t, rc, _ = run_timed([ZERIK, "--export", plt, out], cwd=work)
-            assert rc == 0, rc
-            zerik.append(t)
-            t, rc, _ = run_timed(["hp2xx", "-q", "-m", "eps", "-f", eps, plt], cwd=work)
-            assert rc == 0, rc
-            hp2xx.append(t)
-        z, h = statistics.median(zerik), statistics.median(hp2xx)
-        paired = statistics.median(b / a for a, b in zip(zerik, hp2xx))
+        z, h, paired = paired_rounds([ZERIK, "--export", plt, out], ["hp2xx", "-q", "-m", "eps", "-f", eps, plt], work)
         print(f"export of full tables (8000 segments, 1000 texts): zerik --export to {fmt.upper()} {z*1000:.1f} ms "
               f"({os.path.getsize(out)} bytes), hp2xx -m eps {h*1000:.1f} ms ({os.path.getsize(eps)} bytes), "
               f"paired ratio {paired:.2f} (median of {ROUNDS})")
@@ -120,16 +123,8 @@ def export_png():
     os.makedirs(folder, exist_ok=True)
     plt, png, out = (os.path.join(folder, name) for name in ("tables.plt", "tables.png", "out.png"))
     full_file(plt, texts=True, pen=True)
-    zerik, hp2xx = [], []
-    for _ in range(ROUNDS):
-        t, rc, _ = run_timed([ZERIK, "--export", plt, png], cwd=folder)
-        assert rc == 0, rc
-        zerik.append(t)
-        t, rc, _ = run_timed(["hp2xx", "-q", "-m", "png", "-d", "300", "-f", out, plt], cwd=folder)
-        assert rc == 0, rc
-        hp2xx.append(t)
-    z, h = statistics.median(zerik), statistics.median(hp2xx)
-    paired = statistics.median(b / a for a, b in zip(zerik, hp2xx))
+    z, h, paired = paired_rounds([ZERIK, "--export", plt, png],
+                                 ["hp2xx", "-q", "-m", "png", "-d", "300", "-f", out, plt], folder)
     print(f"export of full tables to PNG at 300 dpi: zerik --export {z*1000:.1f} ms ({os.path.getsize(png)} bytes), "
           f"hp2xx -m png -d 300 {h*1000:.1f} ms ({os.path.getsize(out)} bytes), paired ratio {paired:.1f} "
           f"(median of {ROUNDS} rounds)")
