@@ -8,6 +8,7 @@
 #include <atomic>
 #include <cmath>
 #include <cstdint>
+#include <string>
 #include <thread>
 #include <vector>
 
@@ -319,23 +320,28 @@ int GoesOnForTen() {
 }
 
 // A stop asked for while the lines are drawn ends the drawing on every thread, and only the
-// calling thread is asked.
+// calling thread is asked. With other threads, how far they get first is the scheduler's: they
+// may even draw every band before the calling thread asks at all, and then all is drawn.
 TEST(Raster, StopEndsTheDrawing) {
   std::vector<InkLine> lines;
   for (int i = 0; i < 400; ++i) lines.push_back(InkLine{5.0 + i * 0.5, 2, 205.0 - i * 0.5, 150});
   for (int32_t threads : {1, 4}) {
+    SCOPED_TRACE(std::to_string(threads) + " threads");
     Asked = 0;
     Asker = std::this_thread::get_id();
     AskedElsewhere = false;
     Canvas stopped(210, 160), whole(210, 160);
-    EXPECT_EQ(DrawInkLines(stopped.Picture(), lines.data(), static_cast<int32_t>(lines.size()), ExportHalfWidth,
-                           threads, GoesOnForTen),
-              0);
-    EXPECT_FALSE(AskedElsewhere) << threads << " threads";
-    // How far the other threads get before they see the stop depends on the scheduler.
+    int drawn = DrawInkLines(stopped.Picture(), lines.data(), static_cast<int32_t>(lines.size()), ExportHalfWidth,
+                             threads, GoesOnForTen);
+    EXPECT_FALSE(AskedElsewhere);
+    EXPECT_EQ(drawn, Asked > 10 ? 0 : 1) << "stopped exactly when the question said so";
+    DrawInkLines(whole.Picture(), lines.data(), static_cast<int32_t>(lines.size()), ExportHalfWidth, threads, nullptr);
+    if (drawn) {
+      EXPECT_EQ(stopped.Sum(), whole.Sum()) << "all drawn when not stopped";
+    }
     if (threads > 1) continue;
     EXPECT_EQ(Asked, 11) << "asked once a line, up to the stop";
-    DrawInkLines(whole.Picture(), lines.data(), static_cast<int32_t>(lines.size()), ExportHalfWidth, threads, nullptr);
+    EXPECT_EQ(drawn, 0);
     EXPECT_LT(stopped.Sum(), whole.Sum() / 2);
   }
 }
