@@ -9,7 +9,7 @@
 
 #include "app/options.h"
 #include "app/zerik.h"
-#include "hpgl/export.h"
+#include "export/export.h"
 #include "hpgl/general.h"
 #include "hpgl/reader.h"
 #include "model/tables.h"

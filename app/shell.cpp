@@ -3,7 +3,7 @@
 
 #include <cstdlib>
 
-#include "hpgl/writer.h"
+#include "commands/save.h"
 #include "model/history.h"
 #include "model/tables.h"
 #include "platform/cp866.h"

@@ -13,7 +13,7 @@
 #include "commands/undo.h"
 #include "hpgl/reader.h"
 #include "hpgl/rescue.h"
-#include "hpgl/writer.h"
+#include "commands/save.h"
 #include "input/coords.h"
 #include "input/cursor.h"
 #include "model/history.h"

@@ -31,14 +31,15 @@ set(ZERIK_CORE_SOURCES
   commands/edit.cpp
   commands/group.cpp
   commands/line.cpp
+  commands/save.cpp
   commands/select.cpp
   commands/text.cpp
   commands/undo.cpp
+  export/export.cpp
+  export/pagemerge.cpp
+  export/raster.cpp
   hpgl/chunks.cpp
-  hpgl/export.cpp
   hpgl/general.cpp
-  hpgl/pagemerge.cpp
-  hpgl/raster.cpp
   hpgl/reader.cpp
   hpgl/rescue.cpp
   hpgl/writer.cpp
@@ -72,7 +73,7 @@ list(TRANSFORM ZERIK_CORE_SOURCES PREPEND ${ZERIK_ROOT}/)
 
 # A source file added to a folder but not to the list above would silently be left out.
 file(GLOB_RECURSE zerik_found_sources RELATIVE ${ZERIK_ROOT}
-  ${ZERIK_ROOT}/app/*.cpp ${ZERIK_ROOT}/commands/*.cpp ${ZERIK_ROOT}/hpgl/*.cpp
+  ${ZERIK_ROOT}/app/*.cpp ${ZERIK_ROOT}/commands/*.cpp ${ZERIK_ROOT}/export/*.cpp ${ZERIK_ROOT}/hpgl/*.cpp
   ${ZERIK_ROOT}/input/*.cpp ${ZERIK_ROOT}/model/*.cpp ${ZERIK_ROOT}/platform/*.cpp
   ${ZERIK_ROOT}/ui/*.cpp)
 foreach(found ${zerik_found_sources})

@@ -10,6 +10,7 @@
 #include "model/tables.h"
 #include "platform/cp866.h"
 #include "platform/graph.h"
+#include "ui/screen.h"
 #include "ui/status.h"
 
 double VectorAngle(float dx, float dy) {

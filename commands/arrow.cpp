@@ -8,6 +8,7 @@
 #include "input/cursor.h"
 #include "model/tables.h"
 #include "platform/cp866.h"
+#include "ui/screen.h"
 #include "ui/status.h"
 
 // base + the offset rounded half away from zero; 0 when the corner would leave 16 bits.

@@ -77,7 +77,7 @@ void EditSegment(int16_t i, int16_t* x, int16_t* y, int16_t x1, int16_t y1, int1
       if (hx == cx && hy == cy) continue;
       if (row == RowCopy && !copied) {
         // The picture at the old place stays as the copy's picture.
-        AddSegment(x1, y1, x2, y2);
+        if (!AddSegment(x1, y1, x2, y2)) ShowSegmentTableFull();
         copied = true;
       } else {
         DrawSegment(x1, y1, x2, y2);
@@ -140,7 +140,7 @@ void EditString(int16_t j, int16_t* x, int16_t* y) {
       MoveStringTo(j, cx, cy);
     } else {
       SetStepKind(StepCopy);
-      AddString(cx, cy, text);
+      if (!AddString(cx, cy, text)) ShowStringTableFull();
     }
     Redraw(cx, cy);
   }

@@ -3,6 +3,8 @@
 
 #include "input/cursor.h"
 #include "model/tables.h"
+#include "ui/screen.h"
+#include "ui/status.h"
 
 void LineDraw(int16_t* x, int16_t* y) {
   int16_t x0 = *x, y0 = *y;
@@ -22,7 +24,7 @@ void LineDraw(int16_t* x, int16_t* y) {
     }
     if (!buttons) break;
   }
-  AddSegment(x0, y0, cx, cy);
+  if (!AddSegment(x0, y0, cx, cy)) ShowSegmentTableFull();
   *x = cx;
   *y = cy;
 }

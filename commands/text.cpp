@@ -18,7 +18,7 @@ void TextCommand(int16_t* x, int16_t* y, int16_t* px, int16_t* py) {
   uint8_t first = InputLine(apx, apy, "", text, sizeof text, 0, 1);
   ToggleCursorMarker(ax, ay);
   ClearStatus();
-  if (first != 0) AddString(ax, ay, text);
+  if (first != 0 && !AddString(ax, ay, text)) ShowStringTableFull();
   *x = ax;
   *y = ay;
   *px = apx;

@@ -13,6 +13,7 @@
 #include "platform/dos.h"
 #include "platform/graph.h"
 #include "platform/platform.h"
+#include "ui/screen.h"
 #include "ui/status.h"
 
 int64_t GeneralSegmentsTaken = 0;
@@ -924,17 +925,17 @@ static void AddPicture() {
     int16_t x = Clamp16(c[0] * scale + offX, AreaMinX, CursorMaxX);
     int16_t y = Clamp16((c[1] + (one ? 0 : PageShift[Labels[i].page])) * scale + offY, CursorMinY, CursorMaxY);
     int16_t count = StringCount;
-    AddString(x, y, Labels[i].text);
+    if (!AddString(x, y, Labels[i].text)) ShowStringTableFull();
     if (StringCount > count) outtextxy(UnitToPixelX(x), UnitToPixelY(y), Labels[i].text);
   }
   // What the arrays could not hold the tables could not have taken either.
   if (TotalVectors > KeptVectors) {
     SegmentsRefused += TotalVectors - KeptVectors;
-    ShowStatus(CP866("Таблица отрезков заполнена."));
+    ShowSegmentTableFull();
   }
   if (TotalLabels > KeptLabels) {
     StringsRefused += TotalLabels - KeptLabels;
-    ShowStatus(CP866("Таблица строк заполнена."));
+    ShowStringTableFull();
   }
   GeneralSegmentsTaken = SegmentCount - before;
   GeneralStringsTaken = StringCount - beforeStrings;

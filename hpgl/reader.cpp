@@ -15,6 +15,7 @@
 #include "platform/graph.h"
 #include "platform/platform.h"
 #include "ui/filename.h"
+#include "ui/screen.h"
 #include "ui/status.h"
 
 int WasEmpty = 0;
@@ -152,7 +153,7 @@ int ReadHpglStream(FILE* file) {
     ++RecordsTaken;
     if (!ReadLabel()) whole = 0;
     SkipLine();
-    AddString(x, y, TextBuffer);
+    if (!AddString(x, y, TextBuffer)) ShowStringTableFull();
     outtextxy(UnitToPixelX(x), UnitToPixelY(y), TextBuffer);
   }
   if (Taken > 0 || OutOfRange || !OnlyBlanksLeft() || ferror(file) || In.stopped) whole = 0;

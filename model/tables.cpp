@@ -1,16 +1,12 @@
-// The segment and string tables: adding records and drawing one segment.
+// The segment and string tables and their edits; whoever adds a record tells the user of a full table.
 #include "model/tables.h"
 
 #include <cstdlib>
 #include <cstring>
 
-#include "input/coords.h"
 #include "model/history.h"
 #include "platform/cp866.h"
-#include "platform/graph.h"
 #include "platform/startgraph.h"
-#include "ui/screen.h"
-#include "ui/status.h"
 
 Segment* SegmentTable = nullptr;
 StringEntry* StringTable = nullptr;
@@ -23,12 +19,11 @@ uint32_t TableChanges = 0;
 int16_t SetRunSegment = -1;
 uint32_t SetRunStart = 0, SetRunEnd = 0;
 
-void AddSegment(int16_t x1, int16_t y1, int16_t x2, int16_t y2) {
-  if (x1 == x2 && y1 == y2) return;
+int16_t AddSegment(int16_t x1, int16_t y1, int16_t x2, int16_t y2) {
+  if (x1 == x2 && y1 == y2) return 1;
   if (SegmentCount == MaxSegments) {
     ++SegmentsRefused;
-    ShowStatus(CP866("Таблица отрезков заполнена."));
-    return;
+    return 0;
   }
   if (x1 > x2 || (x1 == x2 && y1 > y2)) {
     int16_t t = x1; x1 = x2; x2 = t;
@@ -39,13 +34,13 @@ void AddSegment(int16_t x1, int16_t y1, int16_t x2, int16_t y2) {
   ++TableChanges;
   RecordAddedSegment(static_cast<int16_t>(SegmentCount - 1));
   Modified = 1;
+  return 1;
 }
 
-void AddString(int16_t x, int16_t y, const char* text) {
+int16_t AddString(int16_t x, int16_t y, const char* text) {
   if (StringCount == MaxStrings) {
     ++StringsRefused;
-    ShowStatus(CP866("Таблица строк заполнена."));
-    return;
+    return 0;
   }
   size_t length = strlen(text);
   char* copy = static_cast<char*>(malloc(length + 2));
@@ -56,6 +51,7 @@ void AddString(int16_t x, int16_t y, const char* text) {
   ++TableChanges;
   RecordAddedString(static_cast<int16_t>(StringCount - 1));
   Modified = 1;
+  return 1;
 }
 
 void RemoveSegmentAt(int16_t i) {
@@ -101,22 +97,4 @@ void ClearTables() {
   StringCount = 0;
   SegmentCount = 0;
   ++TableChanges;
-}
-
-void DrawSegment(int16_t x1, int16_t y1, int16_t x2, int16_t y2) {
-  int16_t X1 = UnitToPixelX(x1), Y1 = UnitToPixelY(y1);
-  int16_t X2 = UnitToPixelX(x2), Y2 = UnitToPixelY(y2);
-  if (X1 == X2 && Y1 == Y2) return;
-  if (X1 > X2 || (X1 == X2 && Y1 > Y2)) {
-    int16_t t = X1; X1 = X2; X2 = t;
-    t = Y1; Y1 = Y2; Y2 = t;
-  }
-  // Stored lines stay clear of the menu column and its margin.
-  if (X1 < MenuColumnRight) X1 = MenuColumnRight;
-  line(X1, Y1, X2, Y2);
-}
-
-void AddAndDrawSegment(int16_t x1, int16_t y1, int16_t x2, int16_t y2) {
-  DrawSegment(x1, y1, x2, y2);
-  AddSegment(x1, y1, x2, y2);
 }

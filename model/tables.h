@@ -27,13 +27,13 @@ extern uint32_t TableChanges;      // bumped by every change of either table, un
 extern int16_t SetRunSegment;
 extern uint32_t SetRunStart, SetRunEnd;
 
-void AddSegment(int16_t x1, int16_t y1, int16_t x2, int16_t y2);
-void AddString(int16_t x, int16_t y, const char* text);
+// 0 when the full table turned the record away (counted in SegmentsRefused or StringsRefused);
+// 1 when it was stored, or for a segment of no length, which is silently not stored.
+int16_t AddSegment(int16_t x1, int16_t y1, int16_t x2, int16_t y2);
+int16_t AddString(int16_t x, int16_t y, const char* text);
 // The edits of Выбор and Стирание; each change is recorded in the drawing's history.
 void RemoveSegmentAt(int16_t i);                 // later records move up one place
 void SetSegmentAt(int16_t i, const Segment& s);
 void RemoveStringAt(int16_t j);                  // later entries move up one place
 void MoveStringTo(int16_t j, int16_t x, int16_t y);
 void ClearTables();                              // both tables empty
-void DrawSegment(int16_t x1, int16_t y1, int16_t x2, int16_t y2);
-void AddAndDrawSegment(int16_t x1, int16_t y1, int16_t x2, int16_t y2);

@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "hpgl/pagemerge.h"
+#include "export/pagemerge.h"
 
 namespace {
 

@@ -149,7 +149,10 @@ void FullSegmentTable() {
   EXPECT_TRUE(StatusEmpty(ScreenImage()));
   AddSegment(1, 1, 1, 1);
   EXPECT_TRUE(StatusEmpty(ScreenImage())) << "a segment of no length is dropped without a word";
-  AddSegment(1, 1, 2, 2);
+  EXPECT_EQ(AddSegment(1, 1, 2, 2), 0);
+  EXPECT_EQ(SegmentCount, 8000);
+  EXPECT_TRUE(StatusEmpty(ScreenImage())) << "the table tells its caller, which shows the message";
+  AddAndDrawSegment(1, 1, 2, 2);
   EXPECT_EQ(SegmentCount, 8000);
   EXPECT_TRUE(StatusHas(ScreenImage(), CP866("Таблица отрезков заполнена.")));
 }
@@ -162,10 +165,12 @@ void FullStringTable() {
   for (int i = 0; i < 1000; ++i) AddString(500, 500, "abc");
   EXPECT_TRUE(StatusEmpty(ScreenImage()));
   char* last = StringTable[999].text;
-  AddString(600, 600, "refused");
+  EXPECT_EQ(AddString(600, 600, "refused"), 0);
   EXPECT_EQ(StringCount, 1000);
   EXPECT_STREQ(last, "abc");
   EXPECT_EQ(strlen(StringTable[0].text), 3u);
+  EXPECT_TRUE(StatusEmpty(ScreenImage())) << "the table tells its caller, which shows the message";
+  ShowStringTableFull();
   EXPECT_TRUE(StatusHas(ScreenImage(), CP866("Таблица строк заполнена.")));
 }
 

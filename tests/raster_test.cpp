@@ -12,7 +12,7 @@
 #include <thread>
 #include <vector>
 
-#include "hpgl/raster.h"
+#include "export/raster.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-// The screen layout: frame, status separator, menu panel, the drawing and the marker.
+// The screen layout: frame, status separator, menu panel, the drawing, one segment and the marker.
 #include "ui/screen.h"
 
 #include "input/coords.h"
@@ -29,6 +29,24 @@ void Redraw(int16_t x, int16_t y) {
   setwritemode(XOR_PUT);
   MarkerPhase = 1;
   ToggleCursorMarker(x, y);
+}
+
+void DrawSegment(int16_t x1, int16_t y1, int16_t x2, int16_t y2) {
+  int16_t X1 = UnitToPixelX(x1), Y1 = UnitToPixelY(y1);
+  int16_t X2 = UnitToPixelX(x2), Y2 = UnitToPixelY(y2);
+  if (X1 == X2 && Y1 == Y2) return;
+  if (X1 > X2 || (X1 == X2 && Y1 > Y2)) {
+    int16_t t = X1; X1 = X2; X2 = t;
+    t = Y1; Y1 = Y2; Y2 = t;
+  }
+  // Stored lines stay clear of the menu column and its margin.
+  if (X1 < MenuColumnRight) X1 = MenuColumnRight;
+  line(X1, Y1, X2, Y2);
+}
+
+void AddAndDrawSegment(int16_t x1, int16_t y1, int16_t x2, int16_t y2) {
+  DrawSegment(x1, y1, x2, y2);
+  if (!AddSegment(x1, y1, x2, y2)) ShowSegmentTableFull();
 }
 
 void DrawMenuPanel() {

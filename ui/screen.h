@@ -1,4 +1,4 @@
-// The screen layout: frame, menu panel, the whole drawing, panel grids and row inversion.
+// The screen layout: frame, menu panel, the whole drawing, one segment, panel grids and row inversion.
 #pragma once
 #include <cstdint>
 
@@ -26,6 +26,10 @@ const int16_t MenuRowCount = 11;
 extern const MenuRow MenuRows[MenuRowCount];
 
 void Redraw(int16_t x, int16_t y);
+// One segment on the screen in the current write mode; its left end kept right of the menu column.
+void DrawSegment(int16_t x1, int16_t y1, int16_t x2, int16_t y2);
+// DrawSegment, then AddSegment, with the full table's message when it refused the segment.
+void AddAndDrawSegment(int16_t x1, int16_t y1, int16_t x2, int16_t y2);
 void DrawMenuPanel();
 void DrawPanelGrid(int16_t rows, int16_t main);
 void ToggleMenuRow(int16_t row, int16_t x, int16_t y, int16_t main);

@@ -43,6 +43,9 @@ void ShowStatus(const char* text) {
   if (SnapOn) ShowSnapState();
 }
 
+void ShowSegmentTableFull() { ShowStatus(CP866("Таблица отрезков заполнена.")); }
+void ShowStringTableFull() { ShowStatus(CP866("Таблица строк заполнена.")); }
+
 int16_t SnapIndicatorColumn() {
   int16_t width = static_cast<int16_t>(textwidth(SnapIndicator));
   int16_t right = static_cast<int16_t>(AreaRight - 1 - width);

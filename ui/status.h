@@ -18,6 +18,9 @@ void ClearRect(int16_t x1, int16_t y1, int16_t x2, int16_t y2);
 // Clears the status line from pixel column left to right.
 void ClearStatusStrip(int16_t left, int16_t right);
 void ShowStatus(const char* text);
+// The full tables' messages, shown where a record was turned away; the caller goes on.
+void ShowSegmentTableFull();
+void ShowStringTableFull();
 // Pixel column of the snap indicator: right of the readout where the line has room for both,
 // else the cells just left of the readout, which only the longest messages reach.
 int16_t SnapIndicatorColumn();

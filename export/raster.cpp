@@ -5,7 +5,7 @@
 // over its height, a difference of K(u) = ∫ clamp(u, 0, 1) du (0, u²/2, u - 1/2) over its width,
 // with the sign of its direction, so that the right side adds and the left side takes away.
 // Rows clear of both ends cross only the long sides and take a short path.
-#include "hpgl/raster.h"
+#include "export/raster.h"
 
 #include <algorithm>
 #include <atomic>

@@ -1,6 +1,6 @@
 // The segments of a vector export are written as page operators here and put in front of the
 // page cairo wrote for the texts: cairo took 40 ms to analyse and print 8000 strokes.
-#include "hpgl/pagemerge.h"
+#include "export/pagemerge.h"
 
 #include <zlib.h>
 

@@ -1,6 +1,6 @@
 // The drawing in the formats of today's documents: SVG written here, PDF, EPS and PNG drawn
 // with cairo. One drawing unit is 0.1 mm; texts stay texts, one screen cell a character.
-#include "hpgl/export.h"
+#include "export/export.h"
 
 #include <cairo-ft.h>
 #include <cairo-pdf.h>
@@ -24,8 +24,8 @@
 #include <thread>
 #include <vector>
 
-#include "hpgl/pagemerge.h"
-#include "hpgl/raster.h"
+#include "export/pagemerge.h"
+#include "export/raster.h"
 #include "input/coords.h"
 #include "model/tables.h"
 #include "platform/font.h"

@@ -1,0 +1,51 @@
+// Запись: the name, the question before an existing file is replaced, then the HP-GL writer or the
+// export, chosen by the name's extension; neither of those knows the other.
+#include "commands/save.h"
+
+#include <cerrno>
+#include <cstdio>
+
+#include "export/export.h"
+#include "hpgl/writer.h"
+#include "model/history.h"
+#include "model/tables.h"
+#include "platform/cp866.h"
+#include "platform/dos.h"
+#include "platform/platform.h"
+#include "ui/status.h"
+
+int WriteHpglFile() {
+  char name[100];
+  if (InputLine(FileNameX, 30, CP866("Имя файла: "), name, sizeof name, 1, InputFileName) == 0) return 0;
+
+  FILE* file = DosOpen(name, "r");
+  if (file) {
+    fclose(file);
+    if (AskYesNo(CP866(" Стереть сущществующий файл? (Y/N): "), 0) == 'n') return 0;
+  } else if (errno != ENOENT) {
+    // A name that cannot be looked at may still be a file: it is never written without the question.
+    WaitForEsc(CP866(" Нельзя открыть файл; нажмите Esc."));
+    return 0;
+  }
+
+  int format = ExportFormatOf(name);
+  file = DosOpen(name, format ? "wb" : "w");
+  if (!file) {
+    WaitForEsc(CP866(" Нельзя открыть файл; нажмите Esc."));
+    return 0;
+  }
+  int complete = format ? ExportDrawingStream(file, format, nullptr) : WriteHpglStream(file);
+  // What was not written whole must not take the name.
+  if (!complete) DosDiscard(file);
+  else if (fclose(file) != 0) complete = 0;
+  if (!complete) {
+    WaitForEsc(CP866(" Ошибка записи файла; нажмите Esc."));
+    return 0;
+  }
+  // An export is no save: the drawing stays modified, and an offer to save goes no further.
+  if (format) return 0;
+  Modified = 0;
+  MarkDrawingClean();
+  SetDrawingName(name);
+  return 1;
+}
