@@ -25,8 +25,9 @@ static const char UsageText[] =
     "\n"
     "environment: ZERIK_ADAPTER (vga, ega, cga, herc, svga), ZERIK_MOUSE=none,\n"
     "  ZERIK_FONT_DIR, COMSPEC or SHELL (the command interpreter), DISPLAY\n"
-    "keys: Ctrl-Z undo, Ctrl-Y or Ctrl-Shift-Z redo, Ctrl-C end at once (a changed\n"
-    "  drawing is kept in zerik-rescue-PID.plt), F3 snap to ends within 6 pixels\n"
+    "keys: F1 the keys and gestures, Ctrl-Z undo, Ctrl-Y or Ctrl-Shift-Z redo, Ctrl-C\n"
+    "  end at once (a changed drawing is kept in zerik-rescue-PID.plt), F3 snap to\n"
+    "  ends within 6 pixels\n"
     "exit status: 0 after the exit command, 1 after a fatal error or Ctrl-C,\n"
     "  2 for a bad command line or script, or a script used up; with --export:\n"
     "  0 written, 1 not written, 2 a missing argument or an unknown extension\n";

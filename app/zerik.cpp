@@ -8,12 +8,12 @@
 #include "commands/arc.h"
 #include "commands/arrow.h"
 #include "commands/line.h"
+#include "commands/save.h"
 #include "commands/select.h"
 #include "commands/text.h"
 #include "commands/undo.h"
 #include "hpgl/reader.h"
 #include "hpgl/rescue.h"
-#include "commands/save.h"
 #include "input/coords.h"
 #include "input/cursor.h"
 #include "model/history.h"
@@ -21,9 +21,11 @@
 #include "platform/cp866.h"
 #include "platform/dos.h"
 #include "platform/graph.h"
+#include "platform/keys.h"
 #include "platform/mouse.h"
 #include "platform/platform.h"
 #include "platform/startgraph.h"
+#include "ui/keyhelp.h"
 #include "ui/screen.h"
 #include "ui/status.h"
 
@@ -182,6 +184,7 @@ void ZerikMain() {
     MainLoopWaiting = 0;
     if (!buttons) {
       if (CursorKey == UndoKey || CursorKey == RedoKey) UndoKeyCommand(static_cast<uint8_t>(CursorKey), CursorX, CursorY);
+      else if (CursorScanKey == KeyF1 >> 8) ShowKeysScreen();
       continue;
     }
     if (CursorPX >= PressColumn) {

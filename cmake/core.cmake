@@ -67,6 +67,7 @@ set(ZERIK_CORE_SOURCES
   platform/textscreen.cpp
   platform/title.cpp
   ui/filename.cpp
+  ui/keyhelp.cpp
   ui/screen.cpp
   ui/status.cpp)
 list(TRANSFORM ZERIK_CORE_SOURCES PREPEND ${ZERIK_ROOT}/)

@@ -21,6 +21,7 @@ int16_t NudgeX = 0, NudgeY = 0;
 int16_t ShowCoordinates = 0;
 int16_t MarkerPhase = 0;
 int16_t CursorKey = 0;
+int16_t CursorScanKey = 0;
 
 static int16_t Clamp(int16_t v, int16_t low, int16_t high) {
   if (v < low) v = low;
@@ -33,8 +34,10 @@ void TrackCursor(int16_t* x, int16_t* y, int16_t* px, int16_t* py, int16_t* butt
   int16_t result = MouseRead(&MouseX, &MouseY, buttons);
   // A character key arrives as its byte; an extended key as 0, then its scan code.
   CursorKey = result > 0 ? result : 0;
+  CursorScanKey = 0;
   if (result == 0) {
-    switch (ConsoleRead()) {
+    CursorScanKey = ConsoleRead();
+    switch (CursorScanKey) {
       case 0x47: NudgeX = 0; NudgeY = 0; break;
       case 0x48: ++NudgeY; break;
       case 0x4B: --NudgeX; break;

@@ -13,6 +13,7 @@ extern int16_t NudgeX, NudgeY;   // accumulated arrow-key offsets, unbounded
 extern int16_t ShowCoordinates;  // 1 while the coordinate readout is on
 extern int16_t MarkerPhase;      // flips on every marker toggle; 1 prints the readout
 extern int16_t CursorKey;        // the character TrackCursor read on its last call, 0 for none
+extern int16_t CursorScanKey;    // the scan code of the extended key it read on its last call, 0 for none
 
 void TrackCursor(int16_t* x, int16_t* y, int16_t* px, int16_t* py, int16_t* buttons);
 void ToggleCursorMarker(int16_t x, int16_t y);
