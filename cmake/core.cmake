@@ -36,8 +36,11 @@ set(ZERIK_CORE_SOURCES
   commands/undo.cpp
   hpgl/chunks.cpp
   hpgl/export.cpp
+  hpgl/fitting.cpp
   hpgl/general.cpp
+  hpgl/instructions.cpp
   hpgl/pagemerge.cpp
+  hpgl/pen.cpp
   hpgl/raster.cpp
   hpgl/reader.cpp
   hpgl/rescue.cpp
