@@ -39,7 +39,10 @@ set(ZERIK_CORE_SOURCES
   export/pagemerge.cpp
   export/raster.cpp
   hpgl/chunks.cpp
+  hpgl/fitting.cpp
   hpgl/general.cpp
+  hpgl/instructions.cpp
+  hpgl/pen.cpp
   hpgl/reader.cpp
   hpgl/rescue.cpp
   hpgl/writer.cpp
