@@ -119,13 +119,15 @@ static const int RowStepKind[MenuRowCount] = {StepRead, -1, StepErase, -1, -1, S
 static void RunMenuRow(int16_t row) {
   int16_t inMenu = row >= 0 && row < MenuRowCount;
   ToggleMenuRow(row, CursorX, CursorY, 1);
+  uint32_t redraws = RedrawCount;
   if (inMenu) {
     // Even a row that changes nothing runs as a step: a save it makes is where Modified is 0.
     BeginStep(RowStepKind[row]);
     MenuRows[row].command();
     EndStep();
   }
-  if (!inMenu || !MenuRows[row].freshScreen) ToggleMenuRow(row, CursorX, CursorY, 1);
+  // A command that redrew the screen left the menu drawn afresh, its row no longer inverted.
+  if (!inMenu || (!MenuRows[row].freshScreen && RedrawCount == redraws)) ToggleMenuRow(row, CursorX, CursorY, 1);
 }
 
 // Closing the window is the menu command Выход.

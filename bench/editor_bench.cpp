@@ -167,19 +167,23 @@ void BM_RubberBandStepLongHistory(benchmark::State& state) {
 }
 BENCHMARK(BM_RubberBandStepLongHistory)->Unit(benchmark::kMicrosecond);
 
-// Target: a group of 8000 framed segments follows the pointer: one XOR erase and one XOR draw a move.
+// Target: a group of 8000 framed segments follows the pointer: the screen behind it put back
+// and the group drawn over it, a step of the pointer.
 void BM_GroupMoveStep(benchmark::State& state) {
   StartOnce();
   FillTables(8000, 0);
   Redraw(CursorX, CursorY);
   FrameGroup(0, 0, 2000, 1500);
+  if (!LiftGroup(CursorX, CursorY)) {
+    state.SkipWithError("no memory for the screen behind the group");
+    return;
+  }
   int16_t d = 0;
   for (auto _ : state) {
-    ToggleGroupMovedBy(d, d);
     d = static_cast<int16_t>((d + 8) & 255);
-    ToggleGroupMovedBy(d, d);
+    ShowGroupMovedBy(d, d, CursorX, CursorY);
   }
-  ToggleGroupMovedBy(d, d);
+  Redraw(CursorX, CursorY);
   FillTables(0, 0);
 }
 BENCHMARK(BM_GroupMoveStep)->Unit(benchmark::kMillisecond);

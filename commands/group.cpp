@@ -9,6 +9,7 @@
 #include "model/tables.h"
 #include "platform/cp866.h"
 #include "platform/graph.h"
+#include "platform/startgraph.h"
 #include "ui/screen.h"
 #include "ui/status.h"
 
@@ -23,6 +24,7 @@ static const int16_t PanelBottom = SelectionPanelTop + MenuRowHeight * Selection
 static int16_t GroupSegments[MaxSegments];  // table indices of the framed segments, ascending
 static int16_t GroupStrings[MaxStrings];    // table indices of the framed texts, ascending
 static int16_t GroupSegmentCount = 0, GroupStringCount = 0;
+static void* GroupBackground = nullptr;  // the screen behind the group while it follows the cursor
 
 static int Distance(int a, int b) { return a < b ? b - a : a - b; }
 static int16_t Midpoint(int16_t a, int16_t b) { return (a + b) / 2; }
@@ -54,8 +56,46 @@ static void ToggleGroupMarkers() {
   for (int16_t k = 0; k < GroupStringCount; ++k) ToggleCursorMarker(StringTable[GroupStrings[k]].x, StringTable[GroupStrings[k]].y);
 }
 
-// The group drawn in XOR moved by (dx, dy): its segments, and its texts as their anchor markers.
-static void ToggleGroupAt(int16_t dx, int16_t dy) {
+// The screen behind a group that follows the cursor, without the cursor marker: the drawing
+// without the group for a move (with it for a copy), the panel and the status line as they stand.
+// False when there is no memory for it: the group then does not follow on the screen.
+static bool SaveGroupBackground(bool lift, int16_t cx, int16_t cy) {
+  void* image = WholeScreenImage();
+  if (!image) return false;
+  ToggleCursorMarker(cx, cy);
+  if (lift) {
+    // Segments never start left of the menu column's edge; the panel and the status line stay.
+    ClearRect(MenuColumnRight, 1, static_cast<int16_t>(ScreenMaxX - 1), static_cast<int16_t>(StatusTop - 1));
+    setwritemode(COPY_PUT);
+    int16_t next = 0;
+    for (int16_t i = 0; i < SegmentCount; ++i) {
+      if (next < GroupSegmentCount && GroupSegments[next] == i) {
+        ++next;
+        continue;
+      }
+      const Segment& s = SegmentTable[i];
+      DrawSegment(s.x1, s.y1, s.x2, s.y2);
+    }
+    next = 0;
+    for (int16_t j = 0; j < StringCount; ++j) {
+      if (next < GroupStringCount && GroupStrings[next] == j) {
+        ++next;
+        continue;
+      }
+      outtextxy(UnitToPixelX(StringTable[j].x), UnitToPixelY(StringTable[j].y), StringTable[j].text);
+    }
+    setwritemode(XOR_PUT);
+  }
+  getimage(0, 0, ScreenMaxX, ScreenMaxY, image);
+  GroupBackground = image;
+  return true;
+}
+
+// The saved screen with the group moved by (dx, dy) over it, as a redraw would draw it, and the
+// cursor marker at (cx, cy) with the readout.
+static void ShowGroupAt(int16_t dx, int16_t dy, int16_t cx, int16_t cy) {
+  putimage(0, 0, GroupBackground, COPY_PUT);
+  setwritemode(COPY_PUT);
   for (int16_t k = 0; k < GroupSegmentCount; ++k) {
     const Segment& s = SegmentTable[GroupSegments[k]];
     DrawSegment(static_cast<int16_t>(s.x1 + dx), static_cast<int16_t>(s.y1 + dy), static_cast<int16_t>(s.x2 + dx),
@@ -63,17 +103,25 @@ static void ToggleGroupAt(int16_t dx, int16_t dy) {
   }
   for (int16_t k = 0; k < GroupStringCount; ++k) {
     const StringEntry& e = StringTable[GroupStrings[k]];
-    ToggleCursorMarker(static_cast<int16_t>(e.x + dx), static_cast<int16_t>(e.y + dy));
+    outtextxy(UnitToPixelX(static_cast<int16_t>(e.x + dx)), UnitToPixelY(static_cast<int16_t>(e.y + dy)), e.text);
   }
+  setwritemode(XOR_PUT);
+  MarkerPhase = 1;
+  ToggleCursorMarker(cx, cy);
 }
 
-// The group follows the cursor until a click places it; false for Esc or a click on the menu column.
-static bool FollowCursor(int16_t fx, int16_t fy, int16_t* cx, int16_t* cy, int16_t* dx, int16_t* dy) {
+// The group follows the cursor until a click places it; false for Esc, a click on the menu
+// column, or a click before the cursor moved.
+static bool FollowCursor(bool lift, int16_t fx, int16_t fy, int16_t* cx, int16_t* cy, int16_t* dx, int16_t* dy) {
   int16_t px, py, buttons = 1;
   ShowStatus(CP866(" Переносите перемещением курсора, затем нажмите кнопку"));
   // The press on the panel row ends first.
   while (buttons) TrackCursor(cx, cy, &px, &py, &buttons);
-  bool shown = false;
+  bool shown = SaveGroupBackground(lift, *cx, *cy);
+  *dx = static_cast<int16_t>(*cx - fx);
+  *dy = static_cast<int16_t>(*cy - fy);
+  if (shown) ShowGroupAt(*dx, *dy, *cx, *cy);
+  bool moved = false;
   bool placed = false;
   for (;;) {
     TrackCursor(cx, cy, &px, &py, &buttons);
@@ -83,16 +131,14 @@ static bool FollowCursor(int16_t fx, int16_t fy, int16_t* cx, int16_t* cy, int16
       break;
     }
     int16_t nx = static_cast<int16_t>(*cx - fx), ny = static_cast<int16_t>(*cy - fy);
-    if (shown && nx == *dx && ny == *dy) continue;
-    if (shown) ToggleGroupAt(*dx, *dy);
+    if (nx == *dx && ny == *dy) continue;
     *dx = nx;
     *dy = ny;
-    ToggleGroupAt(*dx, *dy);
-    shown = true;
+    moved = true;
+    if (shown) ShowGroupAt(*dx, *dy, *cx, *cy);
   }
-  if (shown) ToggleGroupAt(*dx, *dy);
   while (buttons) TrackCursor(cx, cy, &px, &py, &buttons);
-  return placed && shown;
+  return placed && moved;
 }
 
 static void DeleteGroup() {
@@ -136,7 +182,8 @@ static const char* CopyGroup(int16_t dx, int16_t dy) {
 }
 
 void FrameGroup(int16_t x1, int16_t y1, int16_t x2, int16_t y2) { TakeFramed(x1, y1, x2, y2); }
-void ToggleGroupMovedBy(int16_t dx, int16_t dy) { ToggleGroupAt(dx, dy); }
+int16_t LiftGroup(int16_t x, int16_t y) { return SaveGroupBackground(true, x, y) ? 1 : 0; }
+void ShowGroupMovedBy(int16_t dx, int16_t dy, int16_t x, int16_t y) { ShowGroupAt(dx, dy, x, y); }
 
 int16_t SelectGroup(int16_t* x, int16_t* y) {
   int16_t fx = *x, fy = *y, cx = fx, cy = fy;
@@ -184,9 +231,7 @@ int16_t SelectGroup(int16_t* x, int16_t* y) {
   } else if (row == RowMove || row == RowCopy) {
     int16_t dx = 0, dy = 0;
     // A move lifts the group from its place while it follows the cursor; a copy leaves it there.
-    if (row == RowMove) ToggleGroupAt(0, 0);
-    bool placed = FollowCursor(fx, fy, &cx, &cy, &dx, &dy);
-    if (row == RowMove) ToggleGroupAt(0, 0);
+    bool placed = FollowCursor(row == RowMove, fx, fy, &cx, &cy, &dx, &dy);
     if (placed && row == RowMove) MoveGroup(dx, dy);
     if (placed && row == RowCopy) message = CopyGroup(dx, dy);
   }

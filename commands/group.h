@@ -7,7 +7,9 @@
 // as one step. 0 when the pointer moved no more than 2 pixels or the frame held nothing.
 int16_t SelectGroup(int16_t* x, int16_t* y);
 
-// For measurements: the group of a frame, and the group drawn in XOR moved by (dx, dy), as a
-// move draws it at each step of the pointer.
+// For measurements: the group of a frame; the screen behind it as a move lifts it, the cursor
+// marker at (x, y) (0 without memory for it); and the screen at a step of the pointer: that
+// screen with the group moved by (dx, dy) over it and the marker at (x, y).
 void FrameGroup(int16_t x1, int16_t y1, int16_t x2, int16_t y2);
-void ToggleGroupMovedBy(int16_t dx, int16_t dy);
+int16_t LiftGroup(int16_t x, int16_t y);
+void ShowGroupMovedBy(int16_t dx, int16_t dy, int16_t x, int16_t y);

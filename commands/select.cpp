@@ -62,6 +62,7 @@ void ShowSelectionPanel() {
 
 void SelectObject(int16_t* x, int16_t* y) {
   int16_t cx = *x, cy = *y;
+  uint32_t redraws = RedrawCount;
   WaitForClick(CP866(" Совместите курсор с выбираемым объектом и нажмите кнопку."), &cx, &cy);
   ClearStatus();
 
@@ -88,7 +89,8 @@ void SelectObject(int16_t* x, int16_t* y) {
   }
   *x = cx;
   *y = cy;
-  if (found) {
+  // After a redraw the menu column is drawn afresh: what was saved under the panel is out of date.
+  if (found && RedrawCount == redraws) {
     ToggleCursorMarker(cx, cy);
     putimage(0, 0, MenuColumnSave, COPY_PUT);
     ToggleCursorMarker(cx, cy);

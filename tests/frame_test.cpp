@@ -161,4 +161,38 @@ TEST(FrameSelection, APressOnAnObjectStillPicksIt) {
                                                    HpglText(600, 800, "IN") + HpglText(1300, 1200, "OUT"));
 }
 
+// While a group follows the cursor the screen's drawing is what a redraw shows once the group is
+// placed there: its texts travel with it, and segments that meet leave nothing at the old place.
+TEST(FrameSelection, AGroupFollowingTheCursorLooksAsItWillWhenPlaced) {
+  const std::string meeting = VgaHeader + HpglSegment(400, 500, 800, 500) + HpglSegment(800, 500, 800, 900) +
+                              HpglSegment(400, 500, 800, 900) + HpglSegment(1200, 300, 1500, 300) +
+                              HpglText(500, 800, "IN") + HpglText(1300, 1200, "OUT");
+  for (int row : {1, 2}) {
+    SCOPED_TRACE(row == 1 ? "move" : "copy");
+    RunResult r = RunWithDrawing(meeting, Start + ReadDrawing() + Frame(300, 1000, 900, 400) + PanelClick(row) +
+                                              MoveTo(1000, 700) + MoveTo(1300, 650) + "shot moving.png\n" +
+                                              "press\nrelease\nshot placed.png\n" + WriteCommand("out.plt") +
+                                              ExitCommand());
+    ASSERT_EQ(r.status, 0) << r.err;
+    Image moving = ShotOf(r, "moving.png"), placed = ShotOf(r, "placed.png");
+    // The drawing area right of the menu column and above the status line, the cursor marker in both.
+    EXPECT_EQ(DifferencesIn(moving, placed, 108, 1, 638, 462), 0);
+    SavedDrawing d = SavedIn(r);
+    ASSERT_TRUE(d.ok);
+    EXPECT_EQ(d.segments.size(), row == 1 ? 4u : 7u);
+  }
+}
+
+// The frame of a large group reaching under the panel leaves nothing there once the panel goes.
+TEST(FrameSelection, AFrameUnderThePanelLeavesNothingAfterTheGroupIsDeleted) {
+  std::string file = VgaHeader;
+  for (int i = 0; i < 67; ++i) file += HpglSegment(400 + 5 * i, 500, 420 + 5 * i, 900);
+  // Unit x 326 is pixel column 104, under the panel's right part.
+  RunResult r = RunWithDrawing(file, Start + ReadDrawing() + Frame(326, 1000, 900, 400) + PanelClick(0) +
+                                         MoveTo(1500, 1300) + "shot deleted.png\n" + MenuClick(9) +
+                                         MoveTo(1500, 1300) + "shot redrawn.png\n" + ExitCommand());
+  ASSERT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(DifferencesIn(ShotOf(r, "deleted.png"), ShotOf(r, "redrawn.png"), 0, 0, 639, 479), 0);
+}
+
 }  // namespace

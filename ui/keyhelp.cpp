@@ -1,12 +1,11 @@
 // The screen of keys and gestures that F1 shows over the drawing; any key puts the drawing back.
 #include "ui/keyhelp.h"
 
-#include <cstdlib>
-
 #include "platform/cp866.h"
 #include "platform/dos.h"
 #include "platform/graph.h"
 #include "platform/startgraph.h"
+#include "ui/screen.h"
 #include "ui/status.h"
 
 namespace {
@@ -35,17 +34,15 @@ const KeyLine KeyLines[] = {
 const int KeyLineCount = static_cast<int>(sizeof KeyLines / sizeof KeyLines[0]);
 const int MeaningColumn = 24;  // character cells from the left edge to the meanings
 
-void* SavedScreen = nullptr;  // the screen under the keys, allocated at the first F1
-
 }  // namespace
 
 void ShowKeysScreen() {
-  if (!SavedScreen) SavedScreen = malloc(imagesize(0, 0, ScreenMaxX, ScreenMaxY));
-  if (!SavedScreen) {
+  void* saved = WholeScreenImage();
+  if (!saved) {
     ShowStatus(CP866(" Не хватает памяти для справки."));
     return;
   }
-  getimage(0, 0, ScreenMaxX, ScreenMaxY, SavedScreen);
+  getimage(0, 0, ScreenMaxX, ScreenMaxY, saved);
   clearviewport();
   rectangle(0, 0, ScreenMaxX, ScreenMaxY);
   // Title, a blank row, the keys, a blank row and the last line share the height, 16 rows at most.
@@ -64,5 +61,5 @@ void ShowKeysScreen() {
   outtextxy(left, y, CP866("Нажмите любую клавишу..."));
   // An extended key comes as 0 and its scan code: both are taken.
   if (ConsoleRead() == 0) ConsoleRead();
-  putimage(0, 0, SavedScreen, COPY_PUT);
+  putimage(0, 0, saved, COPY_PUT);
 }

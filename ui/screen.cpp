@@ -1,6 +1,8 @@
 // The screen layout: frame, status separator, menu panel, the drawing, one segment and the marker.
 #include "ui/screen.h"
 
+#include <cstdlib>
+
 #include "input/coords.h"
 #include "input/cursor.h"
 #include "model/tables.h"
@@ -9,9 +11,11 @@
 #include "ui/status.h"
 
 int16_t FirstRedraw = 1;
+uint32_t RedrawCount = 0;
 void* MenuRowSave = nullptr;
 
 void Redraw(int16_t x, int16_t y) {
+  ++RedrawCount;
   settextjustify(LEFT_TEXT, BOTTOM_TEXT);
   if (FirstRedraw == 1) FirstRedraw = 0;
   else clearviewport();
@@ -29,6 +33,12 @@ void Redraw(int16_t x, int16_t y) {
   setwritemode(XOR_PUT);
   MarkerPhase = 1;
   ToggleCursorMarker(x, y);
+}
+
+void* WholeScreenImage() {
+  static void* image = nullptr;
+  if (!image) image = malloc(imagesize(0, 0, ScreenMaxX, ScreenMaxY));
+  return image;
 }
 
 void DrawSegment(int16_t x1, int16_t y1, int16_t x2, int16_t y2) {

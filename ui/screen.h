@@ -12,6 +12,7 @@ const int16_t SelectionPanelLeft = 7;       // pixel column of the selection pan
 const int16_t SelectionPanelTop = 5;        // pixel row of the selection panel's top edge line
 
 extern int16_t FirstRedraw;  // 1 until the first Redraw, which need not clear
+extern uint32_t RedrawCount; // whole redraws so far: a command that made one leaves the menu as drawn
 extern void* MenuRowSave;    // one panel row while it is inverted
 
 // One row of the menu panel.
@@ -26,6 +27,8 @@ const int16_t MenuRowCount = 11;
 extern const MenuRow MenuRows[MenuRowCount];
 
 void Redraw(int16_t x, int16_t y);
+// Room for an image of the whole screen, made at its first use and kept; null when memory is short.
+void* WholeScreenImage();
 // One segment on the screen in the current write mode; its left end kept right of the menu column.
 void DrawSegment(int16_t x1, int16_t y1, int16_t x2, int16_t y2);
 // DrawSegment, then AddSegment, with the full table's message when it refused the segment.
