@@ -189,6 +189,7 @@ void ZerikMain() {
       else if (CursorScanKey == KeyF1 >> 8) ShowKeysScreen();
       continue;
     }
+    ClearUndoMessage(CursorX, CursorY);
     if (CursorPX >= PressColumn) {
       BeginStep(StepSegment);
       LineDraw(&CursorX, &CursorY);

@@ -25,18 +25,31 @@ static const char* StepName(int kind) {
   }
 }
 
+static uint32_t UndoMessage = 0;  // StatusMessages right after the last word of undo or redo, 0 for none
+
+// The message took the whole status line: the marker, lifted and put back, shows the readout again.
+static void ShowReadoutAgain(int16_t x, int16_t y) {
+  if (!ShowCoordinates) return;
+  ToggleCursorMarker(x, y);
+  ToggleCursorMarker(x, y);
+}
+
 static void ShowStepDone(int kind, int16_t x, int16_t y, const char* what, const char* nothing) {
   if (kind < 0) {
     ShowStatus(nothing);
-    return;
+  } else {
+    Redraw(x, y);
+    ShowStatus((std::string(what) + StepName(kind) + ".").c_str());
   }
-  Redraw(x, y);
-  ShowStatus((std::string(what) + StepName(kind) + ".").c_str());
-  // The message took the whole status line: the marker, lifted and put back, shows the readout again.
-  if (ShowCoordinates) {
-    ToggleCursorMarker(x, y);
-    ToggleCursorMarker(x, y);
-  }
+  UndoMessage = StatusMessages;
+  if (kind >= 0) ShowReadoutAgain(x, y);
+}
+
+void ClearUndoMessage(int16_t x, int16_t y) {
+  if (UndoMessage == 0 || UndoMessage != StatusMessages) return;
+  UndoMessage = 0;
+  ClearStatus();
+  ShowReadoutAgain(x, y);
 }
 
 // The BIOS word at 0040:0016: its high byte holds the keyboard flags, bits 0 and 1 the Shift keys.

@@ -349,3 +349,25 @@ void OneSegmentStepIsSmall() {
 TEST(History, AStepOfOneSegmentCostsBytes) { ExpectInFreshProcess(OneSegmentStepIsSmall); }
 
 }  // namespace
+
+namespace {
+
+// What undo or redo said goes when the next command begins, so that no later prompt stands over
+// it; the readout stays.
+TEST(Undo, TheWordOfUndoGoesWhenTheNextCommandBegins) {
+  RunResult r = RunZerik(Start + MenuClick(7) + Drag(400, 500, 800, 500) + Key("Ctrl-Z") + "shot u.png\n" +
+                         MenuClick(8) + "shot asked.png\n" + "key Esc\n" + Key("Ctrl-Y") + Drag(400, 900, 800, 900) +
+                         MoveTo(1500, 1300) + "shot drawn.png\n" + Key("Ctrl-Z") + "type q\nshot key.png\n" +
+                         SaveAndExit());
+  ASSERT_EQ(r.status, 0) << r.err;
+  EXPECT_TRUE(StatusHas(ShotOf(r, "u.png"), CP866(" Отменено: отрезок.")));
+  Image asked = ShotOf(r, "asked.png"), drawn = ShotOf(r, "drawn.png");
+  EXPECT_FALSE(StatusHas(asked, CP866(" Отменено: отрезок.")));
+  EXPECT_FALSE(StatusHas(drawn, CP866(" Возвращено: отрезок.")));
+  EXPECT_TRUE(ReadoutShows(drawn, "x=1500 y=1300"));
+  // A key that starts no command leaves the word where it is.
+  EXPECT_TRUE(StatusHas(ShotOf(r, "key.png"), CP866(" Отменено: отрезок.")));
+  EXPECT_EQ(ReadFileBytes(r.dir + "/out.plt"), VgaHeader + HpglSegment(400, 500, 800, 500));
+}
+
+}  // namespace

@@ -17,6 +17,7 @@ int16_t AreaRight = 0;
 int16_t CharWidth = 8;
 int16_t CharHeight = 8;
 void* PromptImage = nullptr;
+uint32_t StatusMessages = 0;
 
 // Pixel column just right of the message on the status line.
 static int16_t StatusMessageEnd = 0;
@@ -37,6 +38,7 @@ void ClearStatusStrip(int16_t left, int16_t right) {
 }
 
 void ShowStatus(const char* text) {
+  ++StatusMessages;
   ClearStatusStrip(1, ScreenMaxX - 1);
   outtextxy(2, ScreenMaxY - 5, text);
   StatusMessageEnd = static_cast<int16_t>(2 + textwidth(text));

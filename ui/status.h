@@ -17,6 +17,7 @@ const int16_t FileNameX = 104;    // left end of the file-name boxes of Чтен
 void ClearRect(int16_t x1, int16_t y1, int16_t x2, int16_t y2);
 // Clears the status line from pixel column left to right.
 void ClearStatusStrip(int16_t left, int16_t right);
+extern uint32_t StatusMessages;  // messages shown on the status line so far, ClearStatus included
 void ShowStatus(const char* text);
 // The full tables' messages, shown where a record was turned away; the caller goes on.
 void ShowSegmentTableFull();
