@@ -3,7 +3,6 @@
 
 #include <cerrno>
 #include <cstdio>
-#include <cstdlib>
 #include <cstring>
 #include <string>
 
@@ -20,7 +19,7 @@
 
 [[noreturn]] static void ExportFailed(const char* name, const std::string& why) {
   fprintf(stderr, "zerik: %s: %s\n", name, why.c_str());
-  exit(ExitFailure);
+  EndProgram(ExitFailure);
 }
 
 void ExportMain(const char* source, const char* target) {
@@ -66,5 +65,5 @@ void ExportMain(const char* source, const char* target) {
   }
   errno = 0;
   if (fclose(out) != 0) ExportFailed(target, errno ? strerror(errno) : "write error");
-  exit(ExitDone);
+  EndProgram(ExitDone);
 }

@@ -2,10 +2,10 @@
 #include "app/options.h"
 
 #include <cstdio>
-#include <cstdlib>
 #include <cstring>
 
 #include "platform/exitstatus.h"
+#include "platform/platform.h"
 #include "platform/version.h"
 
 // What --help prints, and a bad command line prints on standard error.
@@ -36,9 +36,9 @@ const char* DrawingAtStart = nullptr;
 const char* ScriptFile = nullptr;
 const char* RecordFile = nullptr;
 
-[[noreturn]] static void Usage(FILE* to, int status) {
+[[noreturn]] static void Usage(FILE* to, ExitStatus status) {
   fputs(UsageText, to);
-  exit(status);
+  EndProgram(status);
 }
 
 // Options, then at most one drawing to read at start.
@@ -51,7 +51,7 @@ static void ParseCommandLine(int argc, char** argv) {
     if (!optionsEnd && strcmp(a, "--help") == 0) Usage(stdout, ExitDone);
     if (!optionsEnd && strcmp(a, "--version") == 0) {
       printf("zerik %s\n", ZERIK_VERSION);
-      exit(ExitDone);
+      EndProgram(ExitDone);
     }
     if (!optionsEnd && strcmp(a, "--") == 0) optionsEnd = true;
     else if (!optionsEnd && strcmp(a, "--script") == 0 && i + 1 < argc && !script && !record)

@@ -32,10 +32,7 @@ void EraseDrawing(int16_t x, int16_t y) {
   Redraw(x, y);
 }
 
-void ExitProgram() {
-  StopGraphics();
-  exit(ExitDone);
-}
+void ExitProgram() { EndProgram(ExitDone); }
 
 void DosShell(int16_t x, int16_t y) {
   StopGraphics();

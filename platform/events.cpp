@@ -191,11 +191,7 @@ static void KeyboardInterrupt(uint16_t word, int press) {
   Keyboard.word = word;
   Keyboard.press = press;
   CallInterrupt(Keyboard.vectors[9]);
-  if (press && word == KeyCtrlC) {
-    RunRescue();
-    if (FrameBits) closegraph();
-    exit(ExitFailure);
-  }
+  if (press && word == KeyCtrlC) EndWithRescue(ExitFailure);
 }
 
 static void FeedRing() {
@@ -275,7 +271,7 @@ int DriverRangeMaxY() { return Mouse.maxY; }
 
 static void ScriptUsedUp() {
   fprintf(stderr, "zerik: the script ended while the program waits for input\n");
-  exit(ExitScriptProblem);
+  EndProgram(ExitScriptProblem);
 }
 
 static void ApplyEvent(const InputEvent& e) {

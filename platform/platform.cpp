@@ -1,4 +1,5 @@
-// Platform start-up: the backend the application asks for, fonts, the signals.
+// The program's start-up and its end: the one sequence that starts the platform (the backend the
+// application asks for, fonts, the signals) and the one that every way out of the program takes.
 #include <fcntl.h>
 #include <signal.h>
 #include <unistd.h>
@@ -17,6 +18,7 @@
 #include "platform/exitstatus.h"
 #include "platform/font.h"
 #include "platform/platform.h"
+#include "platform/startgraph.h"
 
 static volatile sig_atomic_t EndSignal = 0;  // SIGTERM or SIGHUP not yet acted on, 0 for none
 static RescueHandler OnRescue = nullptr;
@@ -30,17 +32,15 @@ static void OnEndSignal(int sig) {
 
 void SetRescueHandler(RescueHandler handler) { OnRescue = handler; }
 
-void RunRescue() {
+// The registered rescue, at most once a run.
+static void RunRescue() {
   if (RescueDone || !OnRescue) return;
   RescueDone = 1;
   OnRescue();
 }
 
-void ActOnEndSignal() {
-  int sig = EndSignal;
-  if (!sig) return;
-  RunRescue();
-  // The parent must see the death by the signal itself, not an exit status.
+// The parent must see the death by the signal itself, not an exit status.
+[[noreturn]] static void DieBySignal(int sig) {
   struct sigaction dfl;
   memset(&dfl, 0, sizeof dfl);
   dfl.sa_handler = SIG_DFL;
@@ -51,6 +51,24 @@ void ActOnEndSignal() {
   sigprocmask(SIG_UNBLOCK, &only, nullptr);
   raise(sig);
   _exit(128 + sig);
+}
+
+// The steps of every end in their order; a signal, when not 0, is the death instead of the exit.
+[[noreturn]] static void EndInOrder(int rescue, const char* lastWords, ExitStatus status, int sig) {
+  // A save or an export still under way belongs here, before the rescue writes and the process goes.
+  if (rescue) RunRescue();
+  StopGraphics();
+  if (lastWords) TextWrite(lastWords);
+  if (sig) DieBySignal(sig);
+  exit(status);
+}
+
+void EndProgram(ExitStatus status, const char* lastWords) { EndInOrder(0, lastWords, status, 0); }
+
+void EndWithRescue(ExitStatus status) { EndInOrder(1, nullptr, status, 0); }
+
+void ActOnEndSignal() {
+  if (EndSignal) EndInOrder(1, nullptr, ExitFailure, EndSignal);
 }
 
 int LongJobGoesOn() {
@@ -69,7 +87,7 @@ int LongJobGoesOn() {
 
 void ActOnStopSignal() {
   ActOnEndSignal();
-  if (BreakSignalled) exit(ExitFailure);
+  if (BreakSignalled) EndProgram(ExitFailure);
 }
 
 // A signal the caller had ignored (as nohup does) stays ignored.
@@ -95,31 +113,8 @@ static void KeepStandardStreamsOpen() {
   }
 }
 
-void PlatformStart(const PlatformChoice& choice) {
-  const char* script = choice.script;
-  const char* record = choice.record;
-  KeepStandardStreamsOpen();
-  StartInputCore();
-  if (script) {
-    std::string error;
-    if (!LoadScriptFile(script, &error)) {
-      fprintf(stderr, "zerik: %s: %s\n", script, error.c_str());
-      exit(ExitScriptProblem);
-    }
-  }
-  if (record) {
-    std::string error;
-    if (!StartRecording(record, choice.drawing, &error)) {
-      fprintf(stderr, "zerik: %s: %s\n", record, error.c_str());
-      exit(ExitScriptProblem);
-    }
-  }
-  std::string error;
-  if (!LoadFonts(&error)) {
-    fprintf(stderr, "zerik: %s\n", error.c_str());
-    DropRecording();
-    exit(ExitFailure);
-  }
+// The signals are only noted: the program acts on them where it next waits.
+static void CatchSignals() {
   struct sigaction sa;
   memset(&sa, 0, sizeof sa);
   sa.sa_handler = OnInterruptSignal;
@@ -131,13 +126,45 @@ void PlatformStart(const PlatformChoice& choice) {
   sigaction(SIGPIPE, &ignore, nullptr);
   CatchUnlessIgnored(SIGTERM, OnEndSignal);
   CatchUnlessIgnored(SIGHUP, OnEndSignal);
+}
+
+// A start that failed, its reason already said: the record made for the session goes again.
+[[noreturn]] static void StartFailed(ExitStatus status) {
+  DropRecording();
+  EndProgram(status);
+}
+
+void PlatformStart(const PlatformChoice& choice) {
+  const char* script = choice.script;
+  const char* record = choice.record;
+  KeepStandardStreamsOpen();
+  StartInputCore();
+  if (script) {
+    std::string error;
+    if (!LoadScriptFile(script, &error)) {
+      fprintf(stderr, "zerik: %s: %s\n", script, error.c_str());
+      StartFailed(ExitScriptProblem);
+    }
+  }
+  if (record) {
+    std::string error;
+    if (!StartRecording(record, choice.drawing, &error)) {
+      fprintf(stderr, "zerik: %s: %s\n", record, error.c_str());
+      StartFailed(ExitScriptProblem);
+    }
+  }
+  std::string error;
+  if (!LoadFonts(&error)) {
+    fprintf(stderr, "zerik: %s\n", error.c_str());
+    StartFailed(ExitFailure);
+  }
+  CatchSignals();
   // An export draws on the screen of the script backend: no window, no display.
   ActiveBackend = script || choice.headless ? &ScriptBackend : &WindowBackend;
   if (!ActiveBackend->Open(&error)) {
     fprintf(stderr, "zerik: cannot open the window: %s\n", error.c_str());
     StdoutWrite(CP866("\nГрафический драйвер не доступен.\n"));
-    DropRecording();
-    exit(ExitFailure);
+    StartFailed(ExitFailure);
   }
   // The window is not torn down at exit: the display server drops it with the connection,
   // and tearing it down races with the toolkit's own wake-up messages to it.

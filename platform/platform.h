@@ -1,7 +1,9 @@
-// Start-up of the platform layer and what the program may ask of the display.
+// The program's start-up and its end, and what the program may ask of the display.
 #pragma once
 #include <cstdint>
 #include <string>
+
+#include "platform/exitstatus.h"
 
 // What the program asks the platform to start.
 struct PlatformChoice {
@@ -19,6 +21,13 @@ void PlatformStart(const PlatformChoice& choice);
 // script, nothing of the command line or the signals. False with the reason when either fails.
 bool PlatformStartHeadless(const std::string& script, std::string* error);
 
+// Every way out of the program ends here, in this order: the rescue where the end asks for it,
+// graphics down to the text screen, then the exit with the status.
+// Ends as asked (the exit command, a request carried out or refused, a fatal error), no rescue;
+// lastWords, when given, goes on the text screen once graphics are down.
+[[noreturn]] void EndProgram(ExitStatus status, const char* lastWords = nullptr);
+// Ends without its exit command (Ctrl-C, the display lost): the rescue first, then as EndProgram.
+[[noreturn]] void EndWithRescue(ExitStatus status);
 
 // The window title names the drawing: "ZERIK" until a file is read or written, then
 // "name — ZERIK", with a leading "*" while the drawing's modified flag is 1.
@@ -33,12 +42,12 @@ typedef void (*CloseHandler)();
 void SetCloseHandler(CloseHandler handler);
 extern int MainLoopWaiting;            // 1 while the main loop itself waits for input
 
-// Called once when the program is about to end without its exit command (SIGTERM,
-// SIGHUP, the display connection lost): keeps an unsaved drawing and says where.
+// Called once when the program is about to end without its exit command (EndWithRescue,
+// ActOnEndSignal): keeps an unsaved drawing and says where.
 typedef void (*RescueHandler)();
 void SetRescueHandler(RescueHandler handler);
-void RunRescue();                      // the registered rescue, at most once a run
-// Where the program waits: after a SIGTERM or SIGHUP, the rescue, then the death by that signal.
+// Where the program waits: after a SIGTERM or SIGHUP, the end as EndWithRescue, but the death by
+// that signal instead of an exit status.
 void ActOnEndSignal();
 
 // Asked often by a job that can take long (reading a file, writing an export): 1 while it may

@@ -19,10 +19,7 @@ static InterruptHandler PreviousKeyboardHandler = nullptr;
 
 void* _graphgetmem(uint32_t size) {
   void* p = malloc(size);
-  if (!p) {
-    StdoutWrite(CP866("Не хватило памяти для функции _graphgetmem"));
-    exit(ExitFailure);
-  }
+  if (!p) EndProgram(ExitFailure, CP866("Не хватило памяти для функции _graphgetmem"));
   return p;
 }
 
@@ -38,10 +35,7 @@ void StartGraphics() {
   registerfarbgifont(&SmallFontImage);
   registerfarbgifont(&SansSerifFontImage);
   initgraph(&driver, &mode, "\\tc");
-  if (graphresult() != grOk) {
-    StdoutWrite(CP866("\nГрафический драйвер не доступен.\n"));
-    exit(ExitFailure);
-  }
+  if (graphresult() != grOk) EndProgram(ExitFailure, CP866("\nГрафический драйвер не доступен.\n"));
   InstallBreakWatchdog();
   ScreenMaxX = static_cast<int16_t>(getmaxx());
   ScreenMaxY = static_cast<int16_t>(getmaxy());
@@ -58,11 +52,7 @@ void StopGraphics() {
   RemoveBreakWatchdog();
 }
 
-void FatalExit(const char* message) {
-  StopGraphics();
-  TextWrite(message);
-  exit(ExitFailure);
-}
+void FatalExit(const char* message) { EndProgram(ExitFailure, message); }
 
 void InstallBreakWatchdog() {
   if (WatchdogInstalled) return;
@@ -85,8 +75,6 @@ void BreakWatchdog() {
   uint16_t word = BiosDataWord(static_cast<uint16_t>(0x1E + 2 * slot));
   if (word == KeyCtrlC || word == KeyBreakWord) {
     // The program ends at once, but a changed drawing is kept in a file of its own first.
-    RunRescue();
-    StopGraphics();
-    exit(ExitFailure);
+    EndWithRescue(ExitFailure);
   }
 }

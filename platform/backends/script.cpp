@@ -17,6 +17,7 @@
 #include "platform/exitstatus.h"
 #include "platform/font.h"
 #include "platform/keys.h"
+#include "platform/platform.h"
 
 // The script is kept as its text and read a line at a time as the run needs it; every line is
 // checked before anything runs, so a line that is applied always reads.
@@ -254,7 +255,7 @@ static void TakeShot(std::string_view file, int number) {
   std::string error, path(file);
   if (!WritePng(path.c_str(), reinterpret_cast<const uint8_t*>(bits.data()), w, h, &error)) {
     fprintf(stderr, "zerik: line %d: cannot write the shot %s: %s\n", number, path.c_str(), error.c_str());
-    exit(ExitScriptProblem);
+    EndProgram(ExitScriptProblem);
   }
 }
 

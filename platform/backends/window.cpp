@@ -561,8 +561,7 @@ typedef DisplayLossHandler (*SetDisplayLossHandlerCall)(DisplayLossHandler handl
 
 static int OnDisplayLost(void*) {
   fprintf(stderr, "zerik: the connection to the display was lost\n");
-  RunRescue();
-  exit(ExitFailure);
+  EndWithRescue(ExitFailure);
 }
 
 // Takes over Xlib's handler on the X library SDL loaded; another video driver needs none.
