@@ -1,8 +1,6 @@
 // Erasing the drawing, leaving the program, and the temporary exit to the command interpreter.
 #include "app/shell.h"
 
-#include <cstdlib>
-
 #include "commands/save.h"
 #include "model/history.h"
 #include "model/tables.h"
