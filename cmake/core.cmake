@@ -55,6 +55,7 @@ set(ZERIK_CORE_SOURCES
   platform/backends/png.cpp
   platform/backends/script.cpp
   platform/backends/window.cpp
+  platform/backends/x11frame.cpp
   platform/backends/x11title.cpp
   platform/dosfile.cpp
   platform/drivers.cpp
@@ -101,7 +102,7 @@ target_include_directories(zerik_core PUBLIC ${ZERIK_ROOT} ${CMAKE_BINARY_DIR}/g
 target_compile_definitions(zerik_core PRIVATE ZERIK_FONT_DIR="${ZERIK_FONT_DIR}")
 # SDL is opened at run time by the window backend; only its headers are needed, there alone.
 set_source_files_properties(${ZERIK_ROOT}/platform/backends/window.cpp
-  ${ZERIK_ROOT}/platform/backends/x11title.cpp PROPERTIES
+  ${ZERIK_ROOT}/platform/backends/x11frame.cpp ${ZERIK_ROOT}/platform/backends/x11title.cpp PROPERTIES
   INCLUDE_DIRECTORIES "${SDL2_INCLUDE_DIRS}" COMPILE_OPTIONS "${SDL2_CFLAGS_OTHER}")
 # cairo and the libraries under it are linked in where their archives are installed: loading
 # them as shared libraries took about two milliseconds of every start, most of a short script.

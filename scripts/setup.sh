@@ -5,10 +5,10 @@
 set -e
 RUN_PACKAGES="cmake make g++ pkg-config libsdl2-dev libpng-dev zlib1g-dev console-setup-linux \
 libcairo2-dev libfreetype-dev libfontconfig-dev fonts-dejavu-core"
-TEST_PACKAGES="libgtest-dev googletest libbenchmark-dev xvfb xdotool x11-apps hp2xx clang \
+TEST_PACKAGES="libgtest-dev googletest libbenchmark-dev xvfb xdotool x11-apps x11-utils x11-xkb-utils hp2xx clang \
 libclang-rt-14-dev python3 poppler-utils libreoffice-writer libreoffice-draw libx11-dev libxfixes-dev \
 openbox netpbm ghostscript shared-mime-info desktop-file-utils xdg-utils libglib2.0-bin file man-db lintian gnuplot-nox plotutils fig2dev pstoedit \
-inkscape python3-lxml python3-cssselect python3-numpy dia"
+inkscape python3-lxml python3-cssselect python3-numpy dia survex"
 DEB_PACKAGES="dpkg-dev"
 case "${1:-run}" in
   run) PACKAGES="$RUN_PACKAGES" ;;

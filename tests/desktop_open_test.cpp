@@ -32,7 +32,8 @@ void PrintTo(const OpenCase& c, std::ostream* os) {
   *os << c.opener << " on " << (*c.desktop ? c.desktop : "plain X") << ": " << c.name;
 }
 
-class DesktopOpenTest : public XvfbTest, public ::testing::WithParamInterface<OpenCase> {
+// After an install in place into a prefix of the test's own, as a desktop user sees it.
+class InstalledTest : public XvfbTest {
  protected:
   pid_t opener = -1;
   pid_t opened = -1;  // the program the opener started, from its window
@@ -99,6 +100,8 @@ class DesktopOpenTest : public XvfbTest, public ::testing::WithParamInterface<Op
   }
 };
 
+class DesktopOpenTest : public InstalledTest, public ::testing::WithParamInterface<OpenCase> {};
+
 TEST_P(DesktopOpenTest, OpenerStartsTheInstalledProgramWithTheDrawing) {
   const OpenCase& c = GetParam();
   std::string tool = FindOnPath(c.opener);
@@ -138,5 +141,59 @@ INSTANTIATE_TEST_SUITE_P(
                       OpenCase{"gio", "GNOME", "DRAWING.plt"}, OpenCase{"gio", "GNOME", "DRAWING.hpgl"},
                       OpenCase{"xdg-open", "GNOME", "DRAWING.plt"},
                       OpenCase{"xdg-open", "GNOME", "DRAWING.hpgl"}));
+
+// A Compass plot as a cave-survey program writes it: bounds, a survey, a move and a draw.
+const char* const CompassPlot =
+    "Z\t-129.48\t18.80\t-85.53\t124.30\t-4.09\t32.34\r\nSCAVE\r\nNCAVE\tD\t1\t1\t2002\tC\r\n"
+    "M\t0.0\t0.0\t0.0\tSA1\tP\t0.0\t0.0\t0.0\t0.0\r\nD\t1.0\t2.0\t0.0\tSA2\tP\t0.0\t0.0\t0.0\t0.0\r\n";
+
+// Where another installed program (survex's Compass plots) also claims *.plt, the first bytes
+// decide: drawings of this program and other HP-GL writers' plots are HP-GL, that program's own
+// plots and plain text stay its type, for gio and for xdg-mime on a plain X server and under GNOME.
+TEST_F(InstalledTest, PlotsNamedPltAreTheTypeTheirContentSays) {
+  ASSERT_TRUE(FileExists("/usr/share/mime/packages/survex.xml"))
+      << "survex's MIME package, which also claims *.plt, is part of the test set-up (Debian package survex)";
+  ASSERT_NE(ReadFileBytes("/usr/share/mime/globs2").find("application/x-compass-plot:*.plt\n"),
+            std::string::npos);
+  ASSERT_NO_FATAL_FAILURE(InstallInPlace());
+  RunResult saved =
+      RunZerik(Start + Drag(400, 400, 1800, 1400) + TextCommand(600, 600, Typed("ab")) + SaveAndExit());
+  ASSERT_EQ(saved.status, 0) << saved.err;
+  const std::string hpgl = "application/vnd.hp-hpgl", compass = "application/x-compass-plot";
+  struct Case {
+    const char* name;
+    std::string bytes;
+    std::string type;       // for gio, and xdg-mime under GNOME
+    std::string plainType;  // for xdg-mime on a plain X server, which asks `file`; empty: not asked
+  };
+  const Case cases[] = {
+      {"zerik.plt", ReadFileBytes(saved.dir + "/out.plt"), hpgl, "application/vnd.hp-HPGL"},
+      {"begin-plot.plt", "BP;IN;PS10668;IP0,0,8128,8128;SP1;PU0,0;PD100,100;", hpgl, ""},
+      {"device-control.plt", "\x1B.Y\n\x1B.I81;;17:\x1B.N;19:\x1B.M500:\nIN;\nSC0,10000,0,7500;PD100,100;",
+       hpgl, ""},
+      {"pcl-reset.plt", "\x1B" "E\x1B&l1X\x1B&l1O\n\x1B%0B\x1B%0BINNP8SP1PU0,0PD100,100;\x1B%0A\x1B" "E",
+       hpgl, ""},
+      {"pcl-at-once.plt", "\x1B%0B\nBP;IN;SP1;PU0,0;PD100,100;", hpgl, ""},
+      {"pjl-job.plt", "\x1B%-12345X@PJL JOB\r\n@PJL ENTER LANGUAGE=HPGL2\r\n\x1B" "E\x1B%1BIN;SP1;PD100,100;",
+       hpgl, ""},
+      {"hp2xx.plt", "SP1;SP1;PA;PU85.89,80.99;PD85.89,81.03;", hpgl, ""},
+      {"cave.plt", CompassPlot, compass, "text/plain"},
+      {"notes.plt", "a plain text that names no plotter\n", compass, "text/plain"},
+  };
+  std::vector<std::string> gnome = UserEnvironment("GNOME"), plain = UserEnvironment("");
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::string path = dir + "/" + c.name, out;
+    WriteFileBytes(path, c.bytes);
+    ASSERT_EQ(RunTool({"gio", "info", "-a", "standard::content-type", path}, "/", &out, gnome), 0) << out;
+    EXPECT_NE(out.find("standard::content-type: " + c.type + "\n"), std::string::npos) << out;
+    ASSERT_EQ(RunTool({"xdg-mime", "query", "filetype", path}, "/", &out, gnome), 0) << out;
+    EXPECT_EQ(out, c.type + "\n");
+    if (c.plainType.empty()) continue;
+    ASSERT_EQ(RunTool({"xdg-mime", "query", "filetype", path}, "/", &out, plain), 0) << out;
+    EXPECT_EQ(out, c.plainType + "\n");
+  }
+  RemoveTree(saved.dir);
+}
 
 }  // namespace

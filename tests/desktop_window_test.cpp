@@ -8,10 +8,14 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <functional>
+#include <set>
 #include <sstream>
 #include <string>
 #include <vector>
 
+#include "tests/drawing_file.h"
+#include "tests/question_box.h"
 #include "tests/support.h"
 #include "tests/xvfb_support.h"
 
@@ -355,6 +359,240 @@ TEST_F(FullScreenTest, F11AndAltEnterToggleFullScreenAndStayWithTheWindow) {
       << "the graphics screen is not centred at 4:3 by the factor 2" << Log();
   EXPECT_TRUE(Alive(zerik)) << Log();
 }
+
+// A keyboard layout and the keys, as xdotool names them, that lie where Ctrl+Z, Ctrl+Y and Ctrl+N
+// and the answer N lie on the US layout.
+struct LayoutCase {
+  const char* layout;  // as setxkbmap takes it
+  const char* ctrlZ;
+  const char* ctrlY;
+  const char* ctrlN;
+  const char* n;
+};
+
+void PrintTo(const LayoutCase& c, std::ostream* os) { *os << c.layout; }
+
+const LayoutCase Layouts[] = {
+    {"us", "ctrl+z", "ctrl+y", "ctrl+n", "n"},
+    {"ru", "ctrl+Cyrillic_ya", "ctrl+Cyrillic_en", "ctrl+Cyrillic_te", "Cyrillic_te"}};
+
+const ScreenMap VgaInWindow = {0, 0, 640, 480, 640, 480};
+
+class LayoutTest : public DesktopTest {
+ protected:
+  // The layout set, the Latin letters of the text put on spare keys where it has none, and the
+  // program at its graphics screen in a 640 x 480 window.
+  void StartOnLayout(const std::string& layout, const std::string& latin, const std::string& variant = "") {
+    ASSERT_EQ(Tool({"setxkbmap", "-display", Display(), "-layout", layout, "-variant", variant}), 0)
+        << "setxkbmap (package x11-xkb-utils) failed: " << ReadFileBytes(dir + "/tool.err");
+    ASSERT_EQ(Tool({ZERIK_XKEYS, latin}), 0) << ReadFileBytes(dir + "/tool.err");
+    ASSERT_NO_FATAL_FAILURE(StartWith({}));
+    ASSERT_NO_FATAL_FAILURE(MoveToCorner());
+    ASSERT_EQ(Tool({"xdotool", "windowsize", "--sync", window, "640", "480"}), 0);
+    ASSERT_NO_FATAL_FAILURE(WaitForHelpText());
+    ASSERT_NO_FATAL_FAILURE(Key("space"));
+    Shot shot;
+    ASSERT_TRUE(WaitForFrame(VgaInWindow, &shot)) << Log();
+  }
+
+  // Текст at (300, 200), the keys, Enter, then Запись as out.plt: the texts saved.
+  std::vector<std::string> TextOfKeys(const std::function<void()>& keys) {
+    Click(50, 88);
+    Click(300, 200);
+    keys();
+    Key("Return");
+    Click(50, 24);
+    Type("out.plt");
+    Key("Return");
+    SavedDrawing d;
+    for (int i = 0; i < 100 && !(d = ParseDrawing(ReadFileBytes(dir + "/out.plt"))).ok; ++i) usleep(100000);
+    EXPECT_TRUE(d.ok) << "no drawing saved" << Log();
+    std::vector<std::string> texts;
+    for (const SavedText& t : d.texts) texts.push_back(t.text);
+    return texts;
+  }
+
+  // Lit pixels along a line dragged from (200, 150) to (400, 150).
+  int LinePixels(const Shot& s) {
+    int lit = 0;
+    for (int x = 220; x <= 380; ++x)
+      for (int dy = -3; dy <= 3; ++dy) lit += VgaInWindow.White(s, x, 150 + dy);
+    return lit;
+  }
+};
+
+class CtrlKeyLayoutTest : public LayoutTest, public ::testing::WithParamInterface<LayoutCase> {};
+
+// In Текст the keys of Ctrl+Z and Ctrl+Y store what they store on the US layout, and no letter
+// of the layout comes with them.
+TEST_P(CtrlKeyLayoutTest, InATextCtrlKeysTypeNoLetterOfTheLayout) {
+  const LayoutCase& c = GetParam();
+  ASSERT_NO_FATAL_FAILURE(StartOnLayout(c.layout, "about.pl"));
+  std::vector<std::string> texts = TextOfKeys([&] {
+    Type("ab");
+    Key(c.ctrlZ);
+    Key(c.ctrlY);
+  });
+  EXPECT_EQ(texts, std::vector<std::string>{"ab\x19"}) << Log();
+}
+
+// At Стирание's question the key of Ctrl+N answers nothing: Esc then leaves the drawing as it was.
+// The key of N alone answers N there, and the drawing goes unsaved.
+TEST_P(CtrlKeyLayoutTest, AtTheEraseQuestionCtrlNAnswersNothing) {
+  const LayoutCase& c = GetParam();
+  ASSERT_NO_FATAL_FAILURE(StartOnLayout(c.layout, ""));
+  ASSERT_EQ(Tool({"xdotool", "mousemove", "--window", window, "200", "150", "mousedown", "1"}), 0);
+  ASSERT_EQ(Tool({"xdotool", "mousemove", "--window", window, "400", "150"}), 0);
+  ASSERT_EQ(Tool({"xdotool", "mouseup", "1"}), 0);
+  Shot shot;
+  ASSERT_TRUE(WaitForShot(&shot, [&](const Shot& s) { return LinePixels(s) >= 150; })) << Log();
+  const std::string question = Cp866("Сохранить чертеж? (Y/N/Esc): ");
+  auto asks = [&](const Shot& s) { return QuestionShown(ScreenIn(s, VgaInWindow), question); };
+  auto answered = [&](const Shot& s) { return NoQuestion(ScreenIn(s, VgaInWindow)); };
+  Click(50, 40);
+  ASSERT_TRUE(WaitForShot(&shot, asks)) << "Стирание asked nothing" << Log();
+  ASSERT_NO_FATAL_FAILURE(Key(c.ctrlN));
+  ASSERT_NO_FATAL_FAILURE(Key("Escape"));
+  ASSERT_TRUE(WaitForShot(&shot, answered)) << "the question stayed" << Log();
+  EXPECT_GE(LinePixels(shot), 150) << "the drawing was erased" << Log();
+  Click(50, 40);
+  ASSERT_TRUE(WaitForShot(&shot, asks)) << Log();
+  ASSERT_NO_FATAL_FAILURE(Key(c.n));
+  EXPECT_TRUE(WaitForShot(&shot, [&](const Shot& s) { return answered(s) && LinePixels(s) == 0; }))
+      << "N did not erase the drawing" << Log();
+  EXPECT_EQ(NamesIn(dir).count("out.plt"), 0u);
+}
+
+// In a file name the key of Ctrl+N adds no letter of the layout: the name holds "de.plt" and
+// whatever the US layout's Ctrl+N gives, nothing else.
+TEST_P(CtrlKeyLayoutTest, InANameCtrlKeysTypeNoLetterOfTheLayout) {
+  const LayoutCase& c = GetParam();
+  ASSERT_NO_FATAL_FAILURE(StartOnLayout(c.layout, "de.plt"));
+  std::set<std::string> before = NamesIn(dir);
+  Click(50, 24);
+  Type("d");
+  Key(c.ctrlN);
+  Type("e.plt");
+  Key("Return");
+  std::string made;
+  for (int i = 0; i < 100 && made.empty(); ++i) {
+    for (const std::string& name : NamesIn(dir))
+      if (!before.count(name) && EndsWith(name, ".plt")) made = name;
+    if (made.empty()) usleep(100000);
+  }
+  ASSERT_FALSE(made.empty()) << "nothing was saved" << Log();
+  std::string printable;
+  for (char ch : made)
+    if (static_cast<uint8_t>(ch) >= 0x20) printable += ch;
+  EXPECT_EQ(printable, "de.plt") << Log();
+  EXPECT_LE(made.size(), printable.size() + 1) << Log();
+}
+
+INSTANTIATE_TEST_SUITE_P(Layouts, CtrlKeyLayoutTest, ::testing::ValuesIn(Layouts),
+                         [](const ::testing::TestParamInfo<LayoutCase>& param) {
+                           return std::string(param.param.layout);
+                         });
+
+// Letters typed without Ctrl still arrive as their CP866 bytes: plain Russian letters, and what
+// AltGr types on the Russian layout with its Ukrainian and Belarusian letters.
+TEST_F(LayoutTest, PlainAndAltGrLettersArriveAsTheirBytes) {
+  ASSERT_NO_FATAL_FAILURE(StartOnLayout("ru", "about.pl", "ruu"));
+  std::vector<std::string> texts = TextOfKeys([&] {
+    Type("жук");
+    for (const char* key : {"ISO_Level3_Shift+Cyrillic_ie", "ISO_Level3_Shift+Cyrillic_u",
+                            "ISO_Level3_Shift+2", "ISO_Level3_Shift+5"})
+      Key(key);
+  });
+  // ж у к, then ё ў ¤ °.
+  EXPECT_EQ(texts, std::vector<std::string>{"\xA6\xE3\xAA\xF1\xF7\xFD\xF8"}) << Log();
+}
+
+struct FrameCase {
+  const char* adapter;
+  const char* screen;
+  int topMargin;      // rows the window manager keeps free at the top of the screen
+  int width, height;  // the window as it opens, inside the frame
+};
+
+void PrintTo(const FrameCase& c, std::ostream* os) {
+  *os << c.adapter << " on " << c.screen << " below " << c.topMargin << ": " << c.width << "x" << c.height;
+}
+
+class FramedOpeningTest : public DesktopTest, public ::testing::WithParamInterface<FrameCase> {
+ protected:
+  pid_t manager = -1;
+  FramedOpeningTest() { screen = std::string(GetParam().screen) + "x24"; }
+  void TearDown() override {
+    Stop(&manager, SIGTERM);
+    DesktopTest::TearDown();
+  }
+  // The numbers after "= " in what xprop printed for the property; empty when it has none.
+  std::vector<long> Property(const std::vector<std::string>& args) {
+    std::string out;
+    std::vector<long> values;
+    if (Tool(args, &out) != 0 || out.find(" = ") == std::string::npos) return values;
+    std::istringstream numbers(out.substr(out.find(" = ") + 3));
+    long v = 0;
+    char comma = 0;
+    while (numbers >> v) {
+      values.push_back(v);
+      numbers >> comma;
+    }
+    return values;
+  }
+};
+
+// Under a window manager the window with its frame fits the usable area at the largest whole
+// factor of the picture, and stands inside it.
+TEST_P(FramedOpeningTest, WindowAndFrameFitTheWorkArea) {
+  const FrameCase& c = GetParam();
+  WriteFileBytes(dir + "/rc.xml",
+                 "<?xml version=\"1.0\"?>\n<openbox_config xmlns=\"http://openbox.org/3.4/rc\">\n"
+                 "<margins><top>" + std::to_string(c.topMargin) + "</top></margins>\n</openbox_config>\n");
+  manager = SpawnIn(dir, {"openbox", "--sm-disable", "--config-file", dir + "/rc.xml"},
+                    {"DISPLAY=" + Display()}, dir + "/wm.out", dir + "/wm.err");
+  ASSERT_GT(manager, 0);
+  std::vector<long> area;
+  for (int i = 0; i < 100 && area.size() < 4; ++i) {
+    ASSERT_TRUE(Alive(manager)) << "openbox (package openbox) did not start: "
+                                << ReadFileBytes(dir + "/wm.err");
+    area = Property({"xprop", "-root", "_NET_WORKAREA"});
+    if (area.size() < 4) usleep(100000);
+  }
+  ASSERT_GE(area.size(), 4u) << "openbox set no work area";
+  ASSERT_EQ(area[1], c.topMargin);
+  ASSERT_NO_FATAL_FAILURE(StartWith({}, {}, c.adapter));
+  int width = 0, height = 0;
+  ASSERT_NO_FATAL_FAILURE(Size(&width, &height));
+  EXPECT_EQ(width, c.width);
+  EXPECT_EQ(height, c.height);
+  std::vector<long> frame = Property({"xprop", "-id", window, "_NET_FRAME_EXTENTS"});
+  ASSERT_EQ(frame.size(), 4u) << "openbox put no frame around the window";
+  EXPECT_GT(frame[0] + frame[1] + frame[2] + frame[3], 0);
+  std::string info;
+  ASSERT_EQ(Tool({"xwininfo", "-id", window}, &info), 0);
+  int x = 0, y = 0;
+  ASSERT_NE(info.find("Absolute upper-left X:"), std::string::npos) << info;
+  sscanf(info.c_str() + info.find("Absolute upper-left X:"), "Absolute upper-left X: %d", &x);
+  sscanf(info.c_str() + info.find("Absolute upper-left Y:"), "Absolute upper-left Y: %d", &y);
+  // Left, right, top and bottom of the frame against the work area's.
+  EXPECT_GE(x - frame[0], area[0]) << info;
+  EXPECT_LE(x + width + frame[1], area[0] + area[2]) << info;
+  EXPECT_GE(y - frame[2], area[1]) << info;
+  EXPECT_LE(y + height + frame[3], area[1] + area[3]) << info;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Screens, FramedOpeningTest,
+    ::testing::Values(FrameCase{"vga", "1280x1024", 0, 640, 480}, FrameCase{"vga", "1282x1024", 0, 1280, 960},
+                      FrameCase{"vga", "1600x1200", 230, 640, 480},
+                      FrameCase{"cga", "1600x1200", 200, 1280, 960},
+                      FrameCase{"herc", "1442x1105", 0, 1440, 1080},
+                      FrameCase{"svga", "1280x1024", 0, 1024, 768}),
+    [](const ::testing::TestParamInfo<FrameCase>& param) {
+      return std::string(param.param.adapter) + "_" + param.param.screen + "_Below" +
+             std::to_string(param.param.topMargin);
+    });
 
 // A terminal emulator that notes how it was called and runs the command it was given.
 const char* const FakeTerminal =

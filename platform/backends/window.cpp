@@ -18,6 +18,7 @@
 #include "platform/graph.h"
 #include "platform/keys.h"
 #include "platform/platform.h"
+#include "platform/backends/x11frame.h"
 #include "platform/backends/x11title.h"
 
 // SDL is loaded when the window opens, so the script mode never maps the display libraries.
@@ -27,7 +28,8 @@
   F(LockTexture) F(PollEvent) F(Quit) F(RenderClear) F(RenderCopy) F(RenderPresent) F(SetHint) \
   F(SetRenderDrawColor) F(SetTextureScaleMode) F(StartTextInput) F(StopTextInput) F(UnlockTexture) \
   F(WaitEventTimeout) F(WasInit) F(GetWindowFlags) F(SetWindowFullscreen) F(SetWindowTitle) \
-  F(ShowCursor) F(ShowWindow) F(GetWindowSurface) F(UpdateWindowSurfaceRects)
+  F(ShowCursor) F(ShowWindow) F(GetWindowSurface) F(UpdateWindowSurfaceRects) F(PumpEvents) \
+  F(GetWindowBordersSize) F(SetWindowSize) F(SetWindowPosition)
 
 static struct {
 #define ZERIK_SDL_MEMBER(name) decltype(&SDL_##name) name;
@@ -73,6 +75,7 @@ static int BatchCounter = 0;                     // batch number of the last que
 static int PushedInPump = 0;                     // events queued since the current Pump began
 static int ButtonMask = 0;                       // bit 0 left, bit 1 right, bit 2 middle
 static bool LastWasWindowClose = false;          // SDL follows a window close with SDL_QUIT
+static bool LastWasCtrlKey = false;              // the last event was a key pressed with Ctrl
 
 struct KeyMapping {
   SDL_Keycode key;
@@ -457,13 +460,16 @@ static void ToggleFullScreen() {
   WindowPresent();
 }
 
+// Ctrl without Alt or AltGr: the key is the one it names, and the text the layout types with it is not typed.
+static bool IsCtrlChord(uint16_t mod) { return (mod & KMOD_CTRL) && !(mod & (KMOD_ALT | KMOD_MODE)); }
+
 static void KeyPressed(const SDL_Keysym& keysym, bool repeat) {
   uint16_t mod = keysym.mod;
   if (IsWindowKey(keysym)) {
     if (!repeat) ToggleFullScreen();
     return;
   }
-  if ((mod & KMOD_CTRL) && !(mod & KMOD_ALT)) {
+  if (IsCtrlChord(mod)) {
     int letter = -1;
     if (keysym.sym >= SDLK_a && keysym.sym <= SDLK_z)
       letter = keysym.sym - SDLK_a;
@@ -530,12 +536,14 @@ static void HandleEvent(const SDL_Event& ev) {
       if (!IsWindowKey(ev.key.keysym)) QueueNew(EventKeyRelease, 0, 0, 0);
       break;
     case SDL_TEXTINPUT:
-      TextTyped(ev.text.text);
+      // Ctrl turns no Cyrillic letter into a control character: SDL sends the letter after the key.
+      if (!LastWasCtrlKey) TextTyped(ev.text.text);
       break;
     default:
       break;
   }
   LastWasWindowClose = windowClose;
+  if (ev.type != SDL_TEXTINPUT) LastWasCtrlKey = ev.type == SDL_KEYDOWN && IsCtrlChord(ev.key.keysym.mod);
 }
 
 static void WindowClose() {
@@ -580,6 +588,30 @@ static bool Fail(std::string* error, const std::string& reason) {
   return false;
 }
 
+// The largest whole factor, at least 1, at which the picture and a frame of that size around it fit.
+static int FittingFactor(const SDL_Rect& area, int pictureWidth, int pictureHeight, int frameWidth,
+                         int frameHeight) {
+  int fx = (area.w - frameWidth) / pictureWidth, fy = (area.h - frameHeight) / pictureHeight;
+  int factor = fx < fy ? fx : fy;
+  return factor < 1 ? 1 : factor;
+}
+
+// With the window manager's frame known, the window is made as large as fits the usable area with
+// its frame, and the frame is centred there; without one SDL's centred place stays.
+static void FitFrameInto(const SDL_Rect& desk, int pictureWidth, int pictureHeight) {
+  if (AskFrameExtents(Window)) Sdl.PumpEvents();  // SDL takes the borders from the answer
+  int top = 0, left = 0, bottom = 0, right = 0;
+  if (Sdl.GetWindowBordersSize(Window, &top, &left, &bottom, &right) != 0) return;
+  if (top <= 0 && left <= 0 && bottom <= 0 && right <= 0) return;
+  int factor = FittingFactor(desk, pictureWidth, pictureHeight, left + right, top + bottom);
+  int w = pictureWidth * factor, h = pictureHeight * factor, oldW = 0, oldH = 0;
+  Sdl.GetWindowSize(Window, &oldW, &oldH);
+  if (w != oldW || h != oldH) Sdl.SetWindowSize(Window, w, h);
+  int spareW = desk.w - (w + left + right), spareH = desk.h - (h + top + bottom);
+  Sdl.SetWindowPosition(Window, desk.x + (spareW > 0 ? spareW / 2 : 0) + left,
+                        desk.y + (spareH > 0 ? spareH / 2 : 0) + top);
+}
+
 static bool WindowOpen(std::string* error) {
   if (!LoadSdl(error)) return false;
   // SIGINT belongs to the break watchdog, not to SDL's quit event.
@@ -591,8 +623,9 @@ static bool WindowOpen(std::string* error) {
     return Fail(error, std::string("no display: SDL chose the video driver \"") +
                            (driver ? driver : "none") +
                            "\", which shows nothing; set DISPLAY or run with --script FILE");
-  SDL_Rect desk;
+  SDL_Rect desk = {0, 0, 0, 0};
   if (Sdl.GetDisplayUsableBounds(0, &desk) != 0 || desk.w <= 0 || desk.h <= 0) {
+    desk.x = desk.y = 0;
     SDL_DisplayMode mode;
     if (Sdl.GetDesktopDisplayMode(0, &mode) == 0) {
       desk.w = mode.w;
@@ -606,9 +639,7 @@ static bool WindowOpen(std::string* error) {
   int pictureWidth = 640, pictureHeight = 480;
   DetectedScreenSize(&pictureWidth, &pictureHeight);
   pictureHeight = pictureWidth * 3 / 4;
-  int fx = desk.w / pictureWidth, fy = desk.h / pictureHeight;
-  int factor = fx < fy ? fx : fy;
-  if (factor < 1) factor = 1;
+  int factor = FittingFactor(desk, pictureWidth, pictureHeight, 0, 0);
   Window = Sdl.CreateWindow("ZERIK", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
                             pictureWidth * factor, pictureHeight * factor,
                             SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI | SDL_WINDOW_HIDDEN);
@@ -624,6 +655,7 @@ static bool WindowOpen(std::string* error) {
   }
   // After the renderer: it may have replaced the system's window, and its properties with it.
   // Until then the window stays hidden, so that nobody meets the replaced one.
+  FitFrameInto(desk, pictureWidth, pictureHeight);
   ShowTitle(DrawingTitle());
   // The program draws its own cursor marker, as the mouse driver's pointer was never shown.
   Sdl.ShowCursor(SDL_DISABLE);
@@ -633,6 +665,7 @@ static bool WindowOpen(std::string* error) {
   if (strcmp(driver, "x11") == 0) CatchDisplayLoss();
   ButtonMask = 0;
   LastWasWindowClose = false;
+  LastWasCtrlKey = false;
   return true;
 }
 
