@@ -17,8 +17,22 @@
 #include "platform/graph.h"
 #include "platform/platform.h"
 
+// What a failed write left on the disk, told once: the user must know where it is.
+static void TellWhatWasLeft(const char* name) {
+  if (!SpoiledFile.empty())
+    fprintf(stderr, "zerik: %s holds neither its old nor its new bytes; %s\n", SpoiledFile.c_str(),
+            SpoiledFileCopy.empty() ? "its old bytes are lost"
+                                    : ("its old bytes are kept in " + SpoiledFileCopy).c_str());
+  if (!UnremovedTemporary.empty())
+    fprintf(stderr, "zerik: %s: cannot remove the temporary file %s\n", name, UnremovedTemporary.c_str());
+  SpoiledFile.clear();
+  SpoiledFileCopy.clear();
+  UnremovedTemporary.clear();
+}
+
 [[noreturn]] static void ExportFailed(const char* name, const std::string& why) {
   fprintf(stderr, "zerik: %s: %s\n", name, why.c_str());
+  TellWhatWasLeft(name);
   EndProgram(ExitFailure);
 }
 
@@ -60,6 +74,8 @@ void ExportMain(const char* source, const char* target) {
   // What a signal stopped leaves nothing under the name, and no temporary file beside it.
   if (!ExportDrawingStream(out, format, &error) || !LongJobGoesOn()) {
     DosDiscard(out);
+    // A signal ends the program here: what it left is told first.
+    if (!LongJobGoesOn()) TellWhatWasLeft(target);
     ActOnStopSignal();
     ExportFailed(target, error);
   }

@@ -4,6 +4,8 @@
 
 #include <cerrno>
 #include <cstdio>
+#include <cstring>
+#include <string>
 
 #include "export/export.h"
 #include "hpgl/writer.h"
@@ -11,8 +13,28 @@
 #include "model/tables.h"
 #include "platform/cp866.h"
 #include "platform/dos.h"
+#include "platform/font.h"
 #include "platform/platform.h"
 #include "ui/status.h"
+
+// A name in the question box with the rest of the message: its end when it is too long for it.
+static std::string NameInMessage(const std::string& head, const std::string& name, const char* tail) {
+  std::string shown = Utf8ToCp866(name);
+  size_t fits = static_cast<size_t>((AreaRight - QuestionX - CharWidth + 1) / CharWidth);
+  size_t room = fits > head.size() + strlen(tail) + 2 ? fits - head.size() - strlen(tail) : 2;
+  if (shown.size() > room) shown = ".." + shown.substr(shown.size() - (room - 2));
+  return head + shown + tail;
+}
+
+// The message of a failed write: what it left on the disk that the user must know of.
+static std::string WriteFailedMessage() {
+  if (!SpoiledFileCopy.empty())
+    return NameInMessage(CP866(" Файл испорчен; прежний в "), SpoiledFileCopy, CP866("; нажмите Esc."));
+  if (!SpoiledFile.empty()) return CP866(" Файл испорчен; прежний потерян; нажмите Esc.");
+  if (!UnremovedTemporary.empty())
+    return NameInMessage(CP866(" Ошибка записи; оставлен "), UnremovedTemporary, CP866("; нажмите Esc."));
+  return CP866(" Ошибка записи файла; нажмите Esc.");
+}
 
 int WriteHpglFile() {
   char name[100];
@@ -39,7 +61,7 @@ int WriteHpglFile() {
   if (!complete) DosDiscard(file);
   else if (fclose(file) != 0) complete = 0;
   if (!complete) {
-    WaitForEsc(CP866(" Ошибка записи файла; нажмите Esc."));
+    WaitForEsc(WriteFailedMessage().c_str());
     return 0;
   }
   // An export is no save: the drawing stays modified, and an offer to save goes no further.

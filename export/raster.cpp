@@ -321,6 +321,8 @@ void DrawInkLine(const InkPicture& picture, const InkLine& line, double halfWidt
   if (!(halfWidth > 0) || halfWidth > MaxHalfWidth || picture.width <= 0 || picture.height <= 0) return;
   if (!std::isfinite(line.x1) || !std::isfinite(line.y1) || !std::isfinite(line.x2) || !std::isfinite(line.y2))
     return;
+  // Ends too far apart for their distance to be a number have no direction to draw along.
+  if (!std::isfinite(line.x2 - line.x1) || !std::isfinite(line.y2 - line.y1)) return;
   InkLine l = line;
   const EndShape& shape = ShapeFor(halfWidth);
   double reach = halfWidth * shape.reach;

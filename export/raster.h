@@ -15,7 +15,8 @@ struct InkLine {
 };
 
 // The line with all points within halfWidth of it, drawn into the picture's rows [rowFrom, rowTo)
-// alone; ends far outside the picture are fine. scratch holds 2 * (width + 2) doubles.
+// alone; ends far outside the picture are fine, ends too far apart for their difference to be a
+// number draw nothing. scratch holds 2 * (width + 2) doubles.
 void DrawInkLine(const InkPicture& picture, const InkLine& line, double halfWidth, int32_t rowFrom,
                  int32_t rowTo, double* scratch);
 

@@ -30,11 +30,14 @@ uint16_t BiosDataWord(uint16_t offset);
 
 // Text-mode streams: LF is written as CR LF; reading drops CR and stops at 1Ah.
 // The name is CP866 and is converted to the file system's encoding. Only regular files are
-// opened. Mode "w" writes a temporary file beside the name (at the end of a chain of links)
-// that replaces the file, keeping its permissions, only when fclose finds it complete; when
-// fclose returns EOF the temporary file is gone and the old file is as it was. A file that a
+// opened. Mode "w" writes a temporary file in the folder of the name (at the end of a chain of
+// links), a file without a name where the file system makes one, so that a killed program
+// leaves nothing, else a hidden one beside it; it replaces the file, keeping its permissions,
+// only when fclose finds it complete; when fclose returns EOF the temporary file is gone and
+// the old file is as it was, or UnremovedTemporary names what is left. A file that a
 // replacement would change (another owner or group, more names, a mount of its own, a folder
-// that takes no new file) is written in place, its old bytes put back when fclose fails.
+// that takes no new file) is written in place, its old bytes put back when fclose fails, or,
+// where they cannot be, kept in a copy that SpoiledFileCopy names.
 // A link in a sticky folder open to all is followed only when it is the saver's or the
 // folder owner's. Mode "wb" is "w" with the bytes written as they are (no CR before LF), for
 // files of other formats; mode "rb" reads the bytes as they are (no CR dropped, no end at 1Ah),
@@ -43,6 +46,11 @@ uint16_t BiosDataWord(uint16_t offset);
 FILE* DosOpen(const char* cp866name, const char* mode);
 FILE* OpenNativeStream(const char* path, const char* mode);  // as DosOpen; the name is the file system's own
 void DosDiscard(FILE* file);  // closes a stream opened for writing without giving it the name
+// What the last close of a stream opened for writing left that the user must be told of; names
+// are the file system's own, empty for none.
+extern std::string UnremovedTemporary;  // a temporary file that could be neither renamed nor removed
+extern std::string SpoiledFile;         // a file written in place that holds neither old nor new bytes
+extern std::string SpoiledFileCopy;     // the new file with that file's old bytes, empty when none was made
 
 // The names in a folder (CP866; empty: the working folder), as find-first and find-next give
 // them: sorted, without "." and "..", and without names that code page 866 cannot spell.

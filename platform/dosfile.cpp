@@ -1,7 +1,8 @@
-// DOS text-mode streams over the file system. A file opened for writing is built under a
-// temporary name beside it and takes the file's name only when it was closed complete; where
-// that would change what the file is (its owner, its other names, a mount), it is written in
-// place and its old bytes are put back when the new ones cannot all be written.
+// DOS text-mode streams over the file system. A file opened for writing is built in a file
+// without a name in its folder (or, where the file system makes none, under a temporary name
+// beside it) and takes the file's name only when it was closed complete; where that would
+// change what the file is (its owner, its other names, a mount), it is written in place and its
+// old bytes are put back when the new ones cannot all be written.
 #include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -24,7 +25,7 @@
 
 enum StreamKind {
   StreamReads,     // a file read
-  StreamReplaces,  // new data in a temporary file that takes the name at the close
+  StreamReplaces,  // new data in a temporary file, unnamed where it can be, that takes the name at the close
   StreamInPlace,   // new data over the file itself, its old bytes kept to be put back
   StreamCreates    // a file made new, removed again when it is not complete
 };
@@ -35,8 +36,10 @@ struct DosStream {
   int ended = 0;            // a 1Ah byte was read: the data ends there
   int failed = 0;           // a write went wrong: the close throws the new data away
   int binary = 0;           // bytes are written as they are, line feeds without a CR
+  int unnamed = 0;          // replacing: the temporary file has no name until the close links it
+  int replacing = 0;        // replacing: a file stood under the name when it was opened
   FILE* file = nullptr;     // the stream over this cookie, for its error flag at the close
-  std::string tempPath;     // where the new data grows (replacing)
+  std::string tempPath;     // where the new data grows (replacing under a name)
   std::string targetPath;   // the name the new data takes at the close, or the file made new
   std::string oldBytes;     // in place: the file's old content, when it is kept in memory
   FILE* oldSpill = nullptr; // in place: the old content of a large file, in an unnamed file
@@ -47,6 +50,11 @@ static const int MaxLinkDepth = 40;       // links followed before a chain count
 static const size_t MaxTempStem = 200;    // bytes of the file's name kept in its temporary name
 static const int TempNameAttempts = 100;  // temporary names tried before giving up
 static const off_t MaxOldBytesInMemory = 64 << 20;  // larger old files are kept in an unnamed file
+static const int OldCopyNames = 100;                // names tried for the copy of a spoiled file's old bytes
+
+std::string UnremovedTemporary;
+std::string SpoiledFile;
+std::string SpoiledFileCopy;
 
 static ssize_t DosStreamRead(void* cookie, char* buf, size_t size) {
   DosStream* s = static_cast<DosStream*>(cookie);
@@ -116,14 +124,79 @@ static void SyncFolder(const std::string& path) {
   close(fd);
 }
 
+// A temporary file that cannot be removed is named to the caller: the user must know it is there.
+static void RemoveTemporary(const std::string& path) {
+  int error = errno;
+  if (unlink(path.c_str()) != 0 && errno != ENOENT) UnremovedTemporary = path;
+  errno = error;
+}
+
+static std::string TempSuffix();
+static std::string FolderOf(const std::string& path);
+
+// A hidden name beside the file for its new data: ".NAME.XXXXXX".
+static std::string TemporaryNameFor(const std::string& target) {
+  std::string folder = FolderOf(target);
+  return folder + "." + target.substr(folder.size(), MaxTempStem) + "." + TempSuffix();
+}
+
+// The name by which the system opens the file of a descriptor, whether it has a name or not.
+static std::string DescriptorPath(int fd) { return "/proc/self/fd/" + std::to_string(fd); }
+
+// Gives the unnamed file of fd the name path; EEXIST when the name is taken.
+static int LinkUnnamed(int fd, const std::string& path) {
+  return linkat(AT_FDCWD, DescriptorPath(fd).c_str(), AT_FDCWD, path.c_str(), AT_SYMLINK_FOLLOW);
+}
+
+// An unnamed file is linked only once it is complete: where no file stood, straight under the
+// name; else under a temporary name that at once replaces the file.
+static int FinishUnnamed(DosStream* s, int ok) {
+  int error = ok ? 0 : errno != 0 ? errno : EIO;
+  // A close that fails fails for a copy of the descriptor as well, while the data has no name.
+  int copy = ok ? dup(s->fd) : -1;
+  if (ok && (copy < 0 || close(copy) != 0)) {
+    ok = 0;
+    error = errno;
+  }
+  int linked = 0;  // 1: under the name itself, 2: under the temporary name
+  if (ok && !s->replacing && LinkUnnamed(s->fd, s->targetPath) == 0) linked = 1;
+  if (ok && !linked && !s->replacing && errno != EEXIST) {
+    ok = 0;
+    error = errno;
+  }
+  for (int attempt = 0; ok && !linked; ++attempt) {
+    s->tempPath = TemporaryNameFor(s->targetPath);
+    if (LinkUnnamed(s->fd, s->tempPath) == 0) {
+      linked = 2;
+    } else if (errno != EEXIST || attempt + 1 == TempNameAttempts) {
+      ok = 0;
+      error = errno;
+    }
+  }
+  // Its data reached the disk and its close was tried on the copy: this close changes nothing.
+  close(s->fd);
+  if (linked == 2 && rename(s->tempPath.c_str(), s->targetPath.c_str()) != 0) {
+    ok = 0;
+    error = errno;
+    RemoveTemporary(s->tempPath);
+  }
+  if (!ok) {
+    errno = error != 0 ? error : EIO;
+    return -1;
+  }
+  SyncFolder(s->targetPath);
+  return 0;
+}
+
 // The new data goes to the disk before it takes the name, so the name never leads to a part of it.
 static int FinishReplacement(DosStream* s) {
   int ok = !s->failed && !ferror(s->file) && fsync(s->fd) == 0;
+  if (s->unnamed) return FinishUnnamed(s, ok);
   if (close(s->fd) != 0) ok = 0;
   if (ok && rename(s->tempPath.c_str(), s->targetPath.c_str()) != 0) ok = 0;
   if (!ok) {
     int error = errno != 0 ? errno : EIO;
-    unlink(s->tempPath.c_str());
+    RemoveTemporary(s->tempPath);
     errno = error;
     return -1;
   }
@@ -131,8 +204,22 @@ static int FinishReplacement(DosStream* s) {
   return 0;
 }
 
-// The kept old content back over the file, at its old length; 1 when all of it is back on the disk.
-static int PutOldBytesBack(DosStream* s) {
+// The file cut to length; a file already that long needs no cut, even where the cut fails.
+static bool CutTo(int fd, off_t length) {
+  if (ftruncate(fd, length) == 0) return true;
+  int error = errno;
+  struct stat st;
+  if (fstat(fd, &st) == 0 && st.st_size == length) return true;
+  errno = error;
+  return false;
+}
+
+// The kept old content written from its start through fd, or to the file of to when it is not -1
+// (pwrite to fd, write to to); 1 when all of it was written.
+static int WriteOldBytes(DosStream* s, int to) {
+  auto put = [&](const char* p, size_t n, off_t at) {
+    return to >= 0 ? (WriteAll(to, p, n) ? static_cast<ssize_t>(n) : -1) : pwrite(s->fd, p, n, at);
+  };
   if (s->oldSpill) {
     int from = fileno(s->oldSpill);
     char chunk[65536];
@@ -140,28 +227,57 @@ static int PutOldBytesBack(DosStream* s) {
       size_t want = static_cast<size_t>(s->oldSize - at < off_t(sizeof chunk) ? s->oldSize - at : off_t(sizeof chunk));
       ssize_t n = pread(from, chunk, want, at);
       if (n < 0 && errno == EINTR) continue;
-      if (n <= 0 || pwrite(s->fd, chunk, static_cast<size_t>(n), at) != n) return 0;
+      if (n <= 0 || put(chunk, static_cast<size_t>(n), at) != n) return 0;
       at += n;
     }
   } else {
     const char* p = s->oldBytes.data();
     for (off_t at = 0; at < s->oldSize;) {
-      ssize_t n = pwrite(s->fd, p + at, static_cast<size_t>(s->oldSize - at), at);
+      ssize_t n = put(p + at, static_cast<size_t>(s->oldSize - at), at);
       if (n < 0 && errno == EINTR) continue;
       if (n <= 0) return 0;
       at += n;
     }
   }
-  return ftruncate(s->fd, s->oldSize) == 0 && fsync(s->fd) == 0;
+  return 1;
+}
+
+// The kept old content back over the file, at its old length; 1 when the file holds it again.
+// A failing sync still leaves it so, as the system shows the file: the caller reports the error.
+static int PutOldBytesBack(DosStream* s) {
+  if (!WriteOldBytes(s, -1) || !CutTo(s->fd, s->oldSize)) return 0;
+  fsync(s->fd);
+  return 1;
+}
+
+// A file that holds neither its old nor its new bytes: the old ones go to a new file beside it,
+// NAME.old (or NAME.old1 and on), so that they outlive the program; both names are for the user.
+static void KeepSpoiledFile(DosStream* s) {
+  SpoiledFile = s->targetPath;
+  for (int n = 0; n < OldCopyNames; ++n) {
+    std::string copy = s->targetPath + ".old" + (n == 0 ? std::string() : std::to_string(n));
+    int fd = open(copy.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+    if (fd < 0 && errno == EEXIST) continue;
+    if (fd < 0) return;
+    int whole = WriteOldBytes(s, fd) && fsync(fd) == 0;
+    if (close(fd) != 0) whole = 0;
+    if (!whole) {
+      unlink(copy.c_str());
+      return;
+    }
+    SyncFolder(copy);
+    SpoiledFileCopy = copy;
+    return;
+  }
 }
 
 // The new data ends where the last write ended; what it could not replace whole is put back.
 static int FinishInPlace(DosStream* s) {
   errno = 0;
   off_t end = lseek(s->fd, 0, SEEK_CUR);
-  int ok = !s->failed && !ferror(s->file) && end >= 0 && ftruncate(s->fd, end) == 0 && fsync(s->fd) == 0;
+  int ok = !s->failed && !ferror(s->file) && end >= 0 && CutTo(s->fd, end) && fsync(s->fd) == 0;
   int error = errno != 0 ? errno : EIO;
-  if (!ok) PutOldBytesBack(s);
+  if (!ok && !PutOldBytesBack(s)) KeepSpoiledFile(s);
   // Once fsync took the new data the file holds it whole; the close can no longer undo that.
   close(s->fd);
   if (s->oldSpill) fclose(s->oldSpill);
@@ -191,6 +307,11 @@ static int DiscardAtClose = 0;  // 1 while DosDiscard closes a stream: its new d
 static int DosStreamClose(void* cookie) {
   DosStream* s = static_cast<DosStream*>(cookie);
   if (DiscardAtClose) s->failed = 1;
+  if (s->kind != StreamReads) {
+    UnremovedTemporary.clear();
+    SpoiledFile.clear();
+    SpoiledFileCopy.clear();
+  }
   int r = s->kind == StreamReplaces  ? FinishReplacement(s)
           : s->kind == StreamInPlace ? FinishInPlace(s)
           : s->kind == StreamCreates ? FinishCreated(s)
@@ -274,11 +395,15 @@ static std::string TempSuffix() {
 }
 
 // The stream over a descriptor opened for writing; null (descriptor closed) when it cannot be made.
-static FILE* StartWriting(int fd, int kind, int binary, const std::string& temp, const std::string& target) {
+// temp is the temporary file's name, empty for an unnamed one or a file made new.
+static FILE* StartWriting(int fd, int kind, int binary, const std::string& temp, const std::string& target,
+                          int replacing) {
   DosStream* s = new DosStream;
   s->fd = fd;
   s->kind = kind;
   s->binary = binary;
+  s->unnamed = kind == StreamReplaces && temp.empty();
+  s->replacing = replacing;
   s->tempPath = temp;
   s->targetPath = target;
   FILE* f = StartStream(s, "w");
@@ -362,9 +487,22 @@ static bool OnItsOwnMount(const std::string& folder, const std::string& target, 
   return a.stx_mnt_id != b.stx_mnt_id;
 }
 
+// A file without a name in the folder, which a killed program leaves nowhere; -1 where the file
+// system makes none or it could not be linked later through its descriptor's name.
+static int OpenUnnamed(const std::string& folder, mode_t mode) {
+  int fd = open(folder.empty() ? "." : folder.c_str(), O_TMPFILE | O_WRONLY | O_CLOEXEC, mode);
+  if (fd < 0) return -1;
+  if (faccessat(AT_FDCWD, DescriptorPath(fd).c_str(), F_OK, 0) != 0) {
+    close(fd);
+    return -1;
+  }
+  return fd;
+}
+
 // Writing: only a regular file or a new name is written. A new name, or a file of one name that
-// the saver's replacement can keep as it is, is written to a temporary file beside it that takes
-// its name; any other file is written in place.
+// the saver's replacement can keep as it is, is written to a temporary file in its folder
+// (without a name where the file system allows) that takes its name; any other file is written
+// in place.
 static FILE* OpenReplacement(const char* path, int binary) {
   if (path[0] == 0) {
     errno = ENOENT;
@@ -391,11 +529,12 @@ static FILE* OpenReplacement(const char* path, int binary) {
   if (exists && (st.st_nlink > 1 || OnItsOwnMount(folder, target, st))) return OpenInPlace(target, st, binary);
 
   std::string temp;
-  int fd = -1;
+  // Private until it has the old file's permissions; a new file gets those of any new file.
+  mode_t mode = exists ? 0600 : 0666;
+  int fd = OpenUnnamed(folder, mode);
   for (int attempt = 0; attempt < TempNameAttempts && fd < 0; ++attempt) {
-    temp = folder + "." + stem.substr(0, MaxTempStem) + "." + TempSuffix();
-    // Private until it has the old file's permissions; a new file gets those of any new file.
-    fd = open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, exists ? 0600 : 0666);
+    temp = TemporaryNameFor(target);
+    fd = open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, mode);
     if (fd < 0 && errno != EEXIST) break;
   }
   // A folder that takes no new file (read-only, no free inodes) may still hold a writable file.
@@ -404,19 +543,19 @@ static FILE* OpenReplacement(const char* path, int binary) {
     // A saver who may not give the file its owner and group back writes it in place instead.
     if (fchown(fd, st.st_uid, st.st_gid) != 0) {
       close(fd);
-      unlink(temp.c_str());
+      if (!temp.empty()) unlink(temp.c_str());
       return OpenInPlace(target, st, binary);
     }
     fchmod(fd, st.st_mode & 07777);
   }
-  return StartWriting(fd, StreamReplaces, binary, temp, target);
+  return StartWriting(fd, StreamReplaces, binary, temp, target, exists);
 }
 
 // A file made new under its name, private to its user; an existing name, link or not, fails.
 static FILE* OpenNewFile(const char* path) {
   int fd = open(path, O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
   if (fd < 0) return nullptr;
-  return StartWriting(fd, StreamCreates, 0, std::string(), path);
+  return StartWriting(fd, StreamCreates, 0, std::string(), path, 0);
 }
 
 void DosDiscard(FILE* file) {

@@ -12,6 +12,7 @@
 #include <chrono>
 #include <cstdlib>
 #include <cstring>
+#include <map>
 #include <set>
 #include <string>
 
@@ -64,11 +65,14 @@ bool WaitUntilRead(pid_t pid, long long bytes) {
   return false;
 }
 
-// Waits until the folder holds another name than the drawing: the export's temporary file.
+// Waits until the program holds a file of the folder other than the drawing open: the export's
+// temporary file, which has no name where the file system makes one without.
 bool WaitForTemporaryFile(pid_t pid, const std::string& dir) {
   for (int i = 0; i < 60000; ++i) {
     if (!Alive(pid)) return false;
-    if (NamesIn(dir).size() > 1) return true;
+    std::map<std::string, long long> held = FilesHeldIn(pid, dir);
+    held.erase("in.plt");
+    if (!held.empty()) return true;
     usleep(1000);
   }
   return false;

@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cfloat>
 #include <cmath>
 #include <cstdint>
 #include <string>
@@ -357,6 +358,32 @@ TEST(Raster, BadNumbersDrawNothing) {
     EXPECT_TRUE(canvas.Blank());
     EXPECT_TRUE(canvas.GuardsKept());
   }
+}
+
+// Finite ends whose difference is no number (1e308 to -1e308) draw nothing, on any number of
+// threads; far ends whose difference is a number are still drawn as their visible part.
+TEST(Raster, EndsTooFarApartToMeasureDrawNothing) {
+  for (InkLine l : {InkLine{1e308, 20.5, -1e308, 20.5}, InkLine{25.5, -1e308, 25.5, 1e308},
+                    InkLine{-DBL_MAX, -DBL_MAX, DBL_MAX, DBL_MAX}, InkLine{1e308, 1e308, -1e308, -1e308},
+                    InkLine{-DBL_MAX, 20.5, DBL_MAX, 30.5}}) {
+    SCOPED_TRACE(std::to_string(l.x1) + "," + std::to_string(l.y1) + " " + std::to_string(l.x2) + "," +
+                 std::to_string(l.y2));
+    Canvas one(50, 40), many(50, 40);
+    one.Draw(l, ExportHalfWidth);
+    EXPECT_TRUE(one.Blank());
+    EXPECT_TRUE(one.GuardsKept());
+    ASSERT_EQ(DrawInkLines(many.Picture(), &l, 1, ExportHalfWidth, 4, nullptr), 1);
+    EXPECT_TRUE(many.Blank());
+    EXPECT_TRUE(many.GuardsKept());
+  }
+  Canvas far(50, 40), near(50, 40);
+  far.Draw(InkLine{-1e9, 20.5, 1e9, 20.5}, ExportHalfWidth);
+  near.Draw(InkLine{-10, 20.5, 60, 20.5}, ExportHalfWidth);
+  int differ = 0;
+  for (int32_t y = 0; y < far.height; ++y)
+    for (int32_t x = 0; x < far.width; ++x) differ += std::abs(far.At(x, y) - near.At(x, y)) > 1;
+  EXPECT_GT(far.Sum(), 50 * 2 * ExportHalfWidth - 1);
+  EXPECT_EQ(differ, 0) << "a line of ends far off is its visible part";
 }
 
 }  // namespace

@@ -167,6 +167,26 @@ bool Alive(pid_t pid) {
   return waitid(P_PID, static_cast<id_t>(pid), &info, WEXITED | WNOHANG | WNOWAIT) == 0 && info.si_pid == 0;
 }
 
+std::map<std::string, long long> FilesHeldIn(pid_t pid, const std::string& dir) {
+  std::map<std::string, long long> held;
+  std::string fds = "/proc/" + std::to_string(pid) + "/fd";
+  DIR* d = opendir(fds.c_str());
+  if (!d) return held;
+  while (dirent* e = readdir(d)) {
+    char path[4096];
+    ssize_t n = readlink((fds + "/" + e->d_name).c_str(), path, sizeof path);
+    if (n <= 0 || static_cast<size_t>(n) == sizeof path) continue;
+    std::string name(path, static_cast<size_t>(n));
+    struct stat st;
+    if (name.size() > dir.size() + 1 && name.compare(0, dir.size() + 1, dir + "/") == 0 &&
+        name.find('/', dir.size() + 1) == std::string::npos &&
+        stat((fds + "/" + e->d_name).c_str(), &st) == 0)
+      held[name.substr(dir.size() + 1)] = st.st_size;
+  }
+  closedir(d);
+  return held;
+}
+
 void Stop(pid_t* pid, int sig) {
   if (*pid <= 0) return;
   kill(*pid, sig);

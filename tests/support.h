@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <map>
 #include <set>
 #include <string>
 #include <tuple>
@@ -39,6 +40,9 @@ int ExitCodeOf(int rawStatus);
 bool Alive(pid_t pid);
 // A raw wait status in words ("exit status 1", "killed by Terminated"), -1 for a child still running.
 std::string Describe(int rawStatus);
+// The files of the folder the process holds open, by their last part as the system shows it
+// (a file without a name shows as "#N (deleted)"), each with its size in bytes.
+std::map<std::string, long long> FilesHeldIn(pid_t pid, const std::string& dir);
 // Sends sig, waits up to 2 s, then kills; *pid becomes -1.
 void Stop(pid_t* pid, int sig);
 
