@@ -16,6 +16,8 @@
 #include <thread>
 #include <vector>
 
+#include "platform/platform.h"
+
 namespace {
 
 const double MaxBulge = 1.5e-3;          // pixels between a short side and the circle, at most
@@ -351,6 +353,17 @@ void DrawInkLine(const InkPicture& picture, const InkLine& line, double halfWidt
   }
 }
 
+// The drawing under way: its stop flag and its other threads, for the program's end to stop them.
+static std::atomic<int>* DrawingStop = nullptr;
+static std::vector<std::thread>* DrawingWorkers = nullptr;
+
+static void StopDrawingThreads() {
+  if (DrawingStop) *DrawingStop = 1;
+  if (DrawingWorkers)
+    for (std::thread& t : *DrawingWorkers)
+      if (t.joinable()) t.join();
+}
+
 int DrawInkLines(const InkPicture& picture, const InkLine* lines, int32_t count, double halfWidth,
                  int32_t threads, int (*goesOn)()) {
   // Bands of BandRows rows: one band's pixels stay in the cache while every line crosses it.
@@ -383,6 +396,10 @@ int DrawInkLines(const InkPicture& picture, const InkLine* lines, int32_t count,
       break;  // fewer threads draw the same bands
     }
   }
+  // goesOn may end the program: the end stops and joins the other threads first.
+  DrawingStop = &stop;
+  DrawingWorkers = &workers;
+  if (!workers.empty()) SetJobThreadsStop(StopDrawingThreads);
   drawBands(true);
   // The other threads' last bands: the stop is still asked for meanwhile.
   while (finished < static_cast<int32_t>(workers.size())) {
@@ -390,5 +407,8 @@ int DrawInkLines(const InkPicture& picture, const InkLine* lines, int32_t count,
     std::this_thread::sleep_for(std::chrono::microseconds(200));
   }
   for (std::thread& t : workers) t.join();
+  SetJobThreadsStop(nullptr);
+  DrawingStop = nullptr;
+  DrawingWorkers = nullptr;
   return !stop;
 }

@@ -46,6 +46,9 @@ uint16_t BiosDataWord(uint16_t offset);
 FILE* DosOpen(const char* cp866name, const char* mode);
 FILE* OpenNativeStream(const char* path, const char* mode);  // as DosOpen; the name is the file system's own
 void DosDiscard(FILE* file);  // closes a stream opened for writing without giving it the name
+// Every stream still open for writing closed as DosDiscard closes one: the program ends with
+// no half-written file and no temporary one, and what was replaced or written in place as it was.
+void DiscardOpenWrites();
 // What the last close of a stream opened for writing left that the user must be told of; names
 // are the file system's own, empty for none.
 extern std::string UnremovedTemporary;  // a temporary file that could be neither renamed nor removed

@@ -13,6 +13,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstddef>
 #include <climits>
 #include <cstdint>
 #include <cstdio>
@@ -51,6 +52,9 @@ static const size_t MaxTempStem = 200;    // bytes of the file's name kept in it
 static const int TempNameAttempts = 100;  // temporary names tried before giving up
 static const off_t MaxOldBytesInMemory = 64 << 20;  // larger old files are kept in an unnamed file
 static const int OldCopyNames = 100;                // names tried for the copy of a spoiled file's old bytes
+
+// Streams open for writing, in the order they were opened: the program's end finishes them as failed.
+static std::vector<FILE*> OpenWrites;
 
 std::string UnremovedTemporary;
 std::string SpoiledFile;
@@ -307,6 +311,11 @@ static int DiscardAtClose = 0;  // 1 while DosDiscard closes a stream: its new d
 static int DosStreamClose(void* cookie) {
   DosStream* s = static_cast<DosStream*>(cookie);
   if (DiscardAtClose) s->failed = 1;
+  for (size_t i = 0; i < OpenWrites.size(); ++i)
+    if (OpenWrites[i] == s->file) {
+      OpenWrites.erase(OpenWrites.begin() + static_cast<std::ptrdiff_t>(i));
+      break;
+    }
   if (s->kind != StreamReads) {
     UnremovedTemporary.clear();
     SpoiledFile.clear();
@@ -333,6 +342,7 @@ static FILE* StartStream(DosStream* s, const char* mode) {
   // Streams are used by the main thread alone (a picture's drawing threads touch only its pixels):
   // the stream needs no locking per character.
   __fsetlocking(f, FSETLOCKING_BYCALLER);
+  if (s->kind != StreamReads) OpenWrites.push_back(f);
   return f;
 }
 
@@ -562,6 +572,10 @@ void DosDiscard(FILE* file) {
   DiscardAtClose = 1;
   fclose(file);
   DiscardAtClose = 0;
+}
+
+void DiscardOpenWrites() {
+  while (!OpenWrites.empty()) DosDiscard(OpenWrites.back());
 }
 
 FILE* DosOpen(const char* cp866name, const char* mode) {

@@ -54,8 +54,19 @@ static void RunRescue() {
 }
 
 // The steps of every end in their order; a signal, when not 0, is the death instead of the exit.
+static ThreadsStop JobThreads = nullptr;  // how to stop the threads of the job under way, null for none
+
+void SetJobThreadsStop(ThreadsStop stop) { JobThreads = stop; }
+
 [[noreturn]] static void EndInOrder(int rescue, const char* lastWords, ExitStatus status, int sig) {
-  // A save or an export still under way belongs here, before the rescue writes and the process goes.
+  // No thread may still touch a picture or a stream while they are thrown away and the process goes.
+  if (JobThreads) {
+    ThreadsStop stop = JobThreads;
+    JobThreads = nullptr;
+    stop();
+  }
+  // The exit would flush and close a half-written stream as if it were complete.
+  DiscardOpenWrites();
   if (rescue) RunRescue();
   StopGraphics();
   if (lastWords) TextWrite(lastWords);

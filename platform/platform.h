@@ -21,8 +21,9 @@ void PlatformStart(const PlatformChoice& choice);
 // script, nothing of the command line or the signals. False with the reason when either fails.
 bool PlatformStartHeadless(const std::string& script, std::string* error);
 
-// Every way out of the program ends here, in this order: the rescue where the end asks for it,
-// graphics down to the text screen, then the exit with the status.
+// Every way out of the program ends here, in this order: the threads of a job under way stopped,
+// an unfinished save or export ended as a failed one ends (DiscardOpenWrites), the rescue where
+// the end asks for it, graphics down to the text screen, then the exit with the status.
 // Ends as asked (the exit command, a request carried out or refused, a fatal error), no rescue;
 // lastWords, when given, goes on the text screen once graphics are down.
 [[noreturn]] void EndProgram(ExitStatus status, const char* lastWords = nullptr);
@@ -49,6 +50,11 @@ void SetRescueHandler(RescueHandler handler);
 // Where the program waits: after a SIGTERM or SIGHUP, the end as EndWithRescue, but the death by
 // that signal instead of an exit status.
 void ActOnEndSignal();
+
+// A job that runs threads beside the main thread (the drawing of a picture) names, while they run,
+// how to stop and join them; null once it has joined them itself. Called from the main thread.
+typedef void (*ThreadsStop)();
+void SetJobThreadsStop(ThreadsStop stop);
 
 // Asked often by a job that can take long (reading a file, writing an export): 1 while it may
 // go on, 0 once SIGTERM, SIGHUP or SIGINT came; the job then ends as if cut short, and the

@@ -10,6 +10,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cctype>
 #include <cerrno>
 #include <cstdio>
@@ -510,6 +511,97 @@ INSTANTIATE_TEST_SUITE_P(Ends, WindowEndTest,
                                            WindowEndCase{"Sigterm", TermSignal, 128 + SIGTERM},
                                            WindowEndCase{"Sighup", HangupSignal, 128 + SIGHUP}),
                          [](const ::testing::TestParamInfo<WindowEndCase>& param) {
+                           return std::string(param.param.name);
+                         });
+
+// The display goes away while Запись writes a picture over a file, slowly: the end finishes the
+// save as a failed one (the old bytes back, no temporary left), then keeps the drawing.
+struct SaveLostCase {
+  const char* name;
+  bool secondName;  // the file has a second name, so it is written in place
+};
+
+void PrintTo(const SaveLostCase& c, std::ostream* os) { *os << c.name; }
+
+class SaveLostDisplayTest : public WindowTestBase, public ::testing::WithParamInterface<SaveLostCase> {};
+
+TEST_P(SaveLostDisplayTest, TheOldFileStaysWholeAndNothingIsLeftBeside) {
+  const SaveLostCase& c = GetParam();
+  // A picture of many lines: its file takes many writes, each slowed, while the window is asked.
+  std::string drawing = VgaHeader;
+  long stored = 0;
+  for (int i = 0; i < 7000; ++i) {
+    int x1 = 360 + (i * 37) % 1600, y1 = 60 + (i * 53) % 1400, x2 = 360 + (i * 91) % 1600, y2 = 60 + (i * 17) % 1400;
+    drawing += HpglSegment(x1, y1, x2, y2);
+    stored += x1 != x2 || y1 != y2;
+  }
+  WriteFileBytes(dir + "/big.plt", drawing);
+  const std::string old(100000, 'o');
+  WriteFileBytes(dir + "/pic.png", old);
+  if (c.secondName) {
+    ASSERT_EQ(link((dir + "/pic.png").c_str(), (dir + "/pic2.png").c_str()), 0);
+  }
+  ASSERT_NO_FATAL_FAILURE(StartZerik("vga", {"/usr/bin/env", std::string("LD_PRELOAD=") + ZERIK_FAULT_HOOK,
+                                             "ZERIK_FAULT=slow:pic.png:50", ZERIK_BINARY}));
+  ASSERT_NO_FATAL_FAILURE(WaitForHelpText());
+  ASSERT_NO_FATAL_FAILURE(Key("space"));
+  ASSERT_TRUE(WaitForGraphics()) << "the graphics screen did not show" << Log();
+  // Чтение of the drawing, then one segment more: the drawing is changed, so it is rescued.
+  ASSERT_EQ(Tool({"xdotool", "mousemove", "--window", window, "50", "8", "click", "1"}), 0);
+  ASSERT_EQ(Tool({"xdotool", "type", "--delay", "20", "big.plt"}), 0);
+  ASSERT_NO_FATAL_FAILURE(Key("Return"));
+  ASSERT_EQ(Tool({"xdotool", "mousemove", "--window", window, "300", "200"}), 0);
+  ASSERT_EQ(Tool({"xdotool", "mousedown", "1"}), 0);
+  ASSERT_EQ(Tool({"xdotool", "mousemove", "--window", window, "400", "250"}), 0);
+  ASSERT_EQ(Tool({"xdotool", "mousemove", "--window", window, "500", "300"}), 0);
+  ASSERT_EQ(Tool({"xdotool", "mouseup", "1"}), 0);
+  // Запись, the name, and yes to the question about the file that stands there.
+  ASSERT_EQ(Tool({"xdotool", "mousemove", "--window", window, "50", "24", "click", "1"}), 0);
+  ASSERT_EQ(Tool({"xdotool", "type", "--delay", "20", "pic.png"}), 0);
+  ASSERT_NO_FATAL_FAILURE(Key("Return"));
+  ASSERT_NO_FATAL_FAILURE(Key("y"));
+  // The save is under way once the program holds a file of the folder for it.
+  auto writing = [&] {
+    for (const auto& held : FilesHeldIn(zerik, dir))
+      if (held.first.find("pic") != std::string::npos || held.first.find("(deleted)") != std::string::npos)
+        return true;
+    return false;
+  };
+  bool started = writing();
+  for (int i = 0; i < 1000 && !started; ++i) {
+    usleep(5000);
+    started = writing();
+  }
+  ASSERT_TRUE(started) << "the save did not start" << Log();
+  usleep(300000);
+  ASSERT_TRUE(writing()) << "the save ended before the display went; slow its writes more" << Log();
+  pid_t pid = zerik;
+  Stop(&xvfb, SIGKILL);
+  EXPECT_EQ(WaitExit(20), 1) << Log();
+  std::string now = ReadFileBytes(dir + "/pic.png");
+  EXPECT_TRUE(now == old) << "the old picture is not as it was: " << now.size() << " bytes, "
+                          << now.substr(0, 8) << Log();
+  std::set<std::string> pictures;
+  for (const std::string& name : NamesIn(dir))
+    if (name[0] == '.' || name.find("pic") != std::string::npos) pictures.insert(name);
+  std::set<std::string> expected = {"pic.png"};
+  if (c.secondName) {
+    expected.insert("pic2.png");
+    struct stat a, b;
+    ASSERT_EQ(stat((dir + "/pic.png").c_str(), &a), 0);
+    ASSERT_EQ(stat((dir + "/pic2.png").c_str(), &b), 0);
+    EXPECT_EQ(a.st_ino, b.st_ino) << "the file keeps both its names";
+  }
+  EXPECT_EQ(pictures, expected) << "no temporary file is left";
+  // The drawing itself is kept after the save was put right.
+  std::string rescued = ReadFileBytes(dir + "/" + RescueName(pid));
+  EXPECT_EQ(rescued.compare(0, VgaHeader.size(), VgaHeader), 0) << Log();
+  EXPECT_EQ(std::count(rescued.begin(), rescued.end(), '\n'), stored + 2) << "the header, what was read, one more";
+}
+
+INSTANTIATE_TEST_SUITE_P(Saves, SaveLostDisplayTest,
+                         ::testing::Values(SaveLostCase{"Replaced", false}, SaveLostCase{"InPlace", true}),
+                         [](const ::testing::TestParamInfo<SaveLostCase>& param) {
                            return std::string(param.param.name);
                          });
 
