@@ -550,11 +550,9 @@ TEST_P(SaveLostDisplayTest, TheOldFileStaysWholeAndNothingIsLeftBeside) {
   ASSERT_EQ(Tool({"xdotool", "mousemove", "--window", window, "50", "8", "click", "1"}), 0);
   ASSERT_EQ(Tool({"xdotool", "type", "--delay", "20", "big.plt"}), 0);
   ASSERT_NO_FATAL_FAILURE(Key("Return"));
-  ASSERT_EQ(Tool({"xdotool", "mousemove", "--window", window, "300", "200"}), 0);
-  ASSERT_EQ(Tool({"xdotool", "mousedown", "1"}), 0);
-  ASSERT_EQ(Tool({"xdotool", "mousemove", "--window", window, "400", "250"}), 0);
-  ASSERT_EQ(Tool({"xdotool", "mousemove", "--window", window, "500", "300"}), 0);
-  ASSERT_EQ(Tool({"xdotool", "mouseup", "1"}), 0);
+  ASSERT_EQ(Tool({"xdotool", "mousemove", "--window", window, "300", "200", "mousedown", "1", "mousemove", "--window",
+                  window, "400", "250", "mousemove", "--window", window, "500", "300", "mouseup", "1"}),
+            0);
   // Запись, the name, and yes to the question about the file that stands there.
   ASSERT_EQ(Tool({"xdotool", "mousemove", "--window", window, "50", "24", "click", "1"}), 0);
   ASSERT_EQ(Tool({"xdotool", "type", "--delay", "20", "pic.png"}), 0);
