@@ -54,11 +54,13 @@ void ExportMain(const char* source, const char* target) {
   int other = RecordsTaken == 0 && LongJobGoesOn() ? ReadFileAsGeneralHpgl(source) : -1;
   if (other >= 0) whole = other;
   if (other >= 0 && GeneralSegmentsTaken + GeneralStringsTaken > 0) {
-    fprintf(stderr, "zerik: %s: a drawing of another program: %lld %s and %lld %s at scale %s\n", source,
+    fprintf(stderr, "zerik: %s: a drawing of another program: %lld %s and %lld %s at scale %s%s\n", source,
             static_cast<long long>(GeneralSegmentsTaken), GeneralSegmentsTaken == 1 ? "segment" : "segments",
             static_cast<long long>(GeneralStringsTaken), GeneralStringsTaken == 1 ? "text" : "texts",
-            GeneralScale);
+            GeneralScale, GeneralUnknownSkipped > 0 ? "; unknown instructions were passed over" : "");
   }
+  if (other >= 0 && GeneralOutOfRoom)
+    fprintf(stderr, "zerik: %s: the file is too large to be read whole\n", source);
   // A signal that stopped the reading ends the program before anything is written.
   ActOnStopSignal();
   if (SegmentCount + StringCount <= 0) ExportFailed(source, "no segment and no text to export");

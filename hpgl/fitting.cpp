@@ -1,6 +1,8 @@
 // The picture the general reading collects, its pages laid out, fitted into the drawing area.
 #include <cmath>
 #include <cstring>
+#include <deque>
+#include <new>
 
 #include "hpgl/general.h"
 #include "hpgl/generalstate.h"
@@ -8,6 +10,7 @@
 #include "input/cursor.h"
 #include "model/tables.h"
 #include "platform/graph.h"
+#include "platform/startgraph.h"
 #include "ui/screen.h"
 #include "ui/status.h"
 
@@ -24,8 +27,9 @@ struct GeneralVector {
 };
 
 struct GeneralLabel {
-  double u[2], p[2];  // the anchor, as for a vector's end
+  double u[2], p[2];  // the pen's place at the line's start, as for a vector's end
   int16_t page;       // as for a vector
+  int8_t origin;      // LO: 1..9, 11..19
   char text[101];     // at most 100 bytes of the label, no zero byte
 };
 
@@ -39,10 +43,12 @@ static PageExtent Pages[MostPages];  // each page's extent in plotter units, as 
 static int Page = 0;                 // the page being drawn
 static int PageHasPoint = 0;         // the page being drawn holds a point
 
-static GeneralVector Vectors[MaxSegments];
-static GeneralLabel Labels[MaxStrings];
-static int KeptVectors = 0, KeptLabels = 0;      // records held in the arrays
-static int64_t TotalVectors = 0, TotalLabels = 0;  // records met, held or not
+// Every record is held until the picture is fitted, for only then is it known which vanish into
+// a point and how many the tables take; the memory they take is bounded.
+static const size_t MostPictureBytes = size_t{256} << 20;
+static std::deque<GeneralVector> Vectors;
+static std::deque<GeneralLabel> Labels;
+int PictureFull = 0;
 static double MinPX, MinPY, MaxPX, MaxPY;          // the picture's extent in plotter units
 static int AnyPoint = 0;                           // the extent holds a point
 static int AllInside = 1;  // every point lies inside the drawing area in the file's own units
@@ -71,10 +77,20 @@ static void NotePoint(double ux, double uy, double px, double py) {
   if (!(ux >= AreaMinX && ux <= CursorMaxX && uy >= CursorMinY && uy <= CursorMaxY)) AllInside = 0;
 }
 
+// Room for one more record of size bytes; when there is none the picture is full.
+static int RoomFor(size_t size) {
+  if (PictureFull) return 0;
+  if (Vectors.size() * sizeof(GeneralVector) + Labels.size() * sizeof(GeneralLabel) + size > MostPictureBytes)
+    PictureFull = 1;
+  return !PictureFull;
+}
+
 // A new reading: nothing collected yet, on the first page, every point inside so far.
 void StartPicture() {
-  KeptVectors = KeptLabels = 0;
-  TotalVectors = TotalLabels = 0;
+  // Swapped out, so that the memory of a large picture goes back at once.
+  std::deque<GeneralVector>().swap(Vectors);
+  std::deque<GeneralLabel>().swap(Labels);
+  PictureFull = 0;
   AnyPoint = 0;
   AllInside = 1;
   Page = 0;
@@ -85,36 +101,45 @@ void StartPicture() {
 // as the segment table drops them.
 void KeepVector(double fromX, double fromY, double px, double py) {
   if (px == fromX && py == fromY) return;
+  if (!RoomFor(sizeof(GeneralVector))) return;
   double ux1 = ToUserX(fromX), uy1 = ToUserY(fromY), ux2 = ToUserX(px), uy2 = ToUserY(py);
   double x1, y1, x2, y2;
   // A turned picture is never the file's own units one to one.
   if (Rotation) AllInside = 0;
   OnPaper(fromX, fromY, &x1, &y1);
   OnPaper(px, py, &x2, &y2);
+  try {
+    Vectors.push_back(GeneralVector{{ux1, uy1, ux2, uy2}, {x1, y1, x2, y2}, static_cast<int16_t>(Page)});
+  } catch (const std::bad_alloc&) {
+    PictureFull = 1;
+    return;
+  }
   NotePoint(ux1, uy1, x1, y1);
   NotePoint(ux2, uy2, x2, y2);
-  if (KeptVectors < MaxSegments)
-    Vectors[KeptVectors++] = GeneralVector{{ux1, uy1, ux2, uy2}, {x1, y1, x2, y2}, static_cast<int16_t>(Page)};
-  ++TotalVectors;
 }
 
-void KeepLabel(double px, double py, const char* text, int length) {
+void KeepLabel(double px, double py, const char* text, int length, int origin) {
   if (length == 0) return;
+  if (!RoomFor(sizeof(GeneralLabel))) return;
   double ux = ToUserX(px), uy = ToUserY(py), x, y;
   if (Rotation) AllInside = 0;
   OnPaper(px, py, &x, &y);
-  NotePoint(ux, uy, x, y);
-  if (KeptLabels < MaxStrings) {
-    GeneralLabel& l = Labels[KeptLabels++];
-    l.u[0] = ux;
-    l.u[1] = uy;
-    l.p[0] = x;
-    l.p[1] = y;
-    l.page = static_cast<int16_t>(Page);
-    memcpy(l.text, text, static_cast<size_t>(length));
-    l.text[length] = 0;
+  GeneralLabel l;
+  l.u[0] = ux;
+  l.u[1] = uy;
+  l.p[0] = x;
+  l.p[1] = y;
+  l.page = static_cast<int16_t>(Page);
+  l.origin = static_cast<int8_t>(origin);
+  memcpy(l.text, text, static_cast<size_t>(length));
+  l.text[length] = 0;
+  try {
+    Labels.push_back(l);
+  } catch (const std::bad_alloc&) {
+    PictureFull = 1;
+    return;
   }
-  ++TotalLabels;
+  NotePoint(ux, uy, x, y);
 }
 
 // PG and NR: the page ends, the next one lies below it; a page with nothing on it is no page.
@@ -187,34 +212,46 @@ void AddPicture() {
   }
   DescribeScale(scale);
   int16_t before = SegmentCount, beforeStrings = StringCount;
+  // Only what a record becomes once fitted decides: one that shrinks to a point is no segment and
+  // takes no place; the full table's message is shown once, each record it refused counted.
+  int full = 0;
   setwritemode(COPY_PUT);
-  for (int i = 0; i < KeptVectors; ++i) {
-    const double* c = one ? Vectors[i].u : Vectors[i].p;
+  for (const GeneralVector& g : Vectors) {
+    const double* c = one ? g.u : g.p;
+    double shift = one ? 0 : PageShift[g.page];
     int16_t v[4];
     for (int k = 0; k < 4; ++k)
       v[k] = k % 2 == 0 ? Clamp16(c[k] * scale + offX, AreaMinX, CursorMaxX)
-                        : Clamp16((c[k] + (one ? 0 : PageShift[Vectors[i].page])) * scale + offY, CursorMinY,
-                                  CursorMaxY);
-    AddAndDrawSegment(v[0], v[1], v[2], v[3]);
+                        : Clamp16((c[k] + shift) * scale + offY, CursorMinY, CursorMaxY);
+    if (v[0] == v[2] && v[1] == v[3]) continue;
+    if (AddSegment(v[0], v[1], v[2], v[3])) DrawSegment(v[0], v[1], v[2], v[3]);
+    else full = 1;
   }
+  if (full) ShowSegmentTableFull();
   setwritemode(XOR_PUT);
-  for (int i = 0; i < KeptLabels; ++i) {
-    const double* c = one ? Labels[i].u : Labels[i].p;
-    int16_t x = Clamp16(c[0] * scale + offX, AreaMinX, CursorMaxX);
-    int16_t y = Clamp16((c[1] + (one ? 0 : PageShift[Labels[i].page])) * scale + offY, CursorMinY, CursorMaxY);
-    int16_t count = StringCount;
-    if (!AddString(x, y, Labels[i].text)) ShowStringTableFull();
-    if (StringCount > count) outtextxy(UnitToPixelX(x), UnitToPixelY(y), Labels[i].text);
+  full = 0;
+  // A label stands against its anchor as LO says, measured in the screen's own text cells.
+  double cellWidth = CharWidth * static_cast<double>(RangeX) / ScreenMaxX;
+  double cellHeight = CharHeight * static_cast<double>(RangeY) / ScreenMaxY;
+  for (const GeneralLabel& l : Labels) {
+    const double* c = one ? l.u : l.p;
+    int position = l.origin > 10 ? l.origin - 10 : l.origin;
+    int across = (position - 1) / 3, up = (position - 1) % 3;  // 0 left or bottom, 1 middle, 2 right or top
+    double dx = -across * 0.5 * static_cast<double>(strlen(l.text)) * cellWidth;
+    double dy = -up * 0.5 * cellHeight;
+    // 11..19 stand half a cell off the pen, away from the side that faces it.
+    if (l.origin > 10) {
+      dx += (1 - across) * 0.5 * cellWidth;
+      dy += (1 - up) * 0.5 * cellHeight;
+    }
+    int16_t x = Clamp16(c[0] * scale + offX + dx, AreaMinX, CursorMaxX);
+    int16_t y = Clamp16((c[1] + (one ? 0 : PageShift[l.page])) * scale + offY + dy, CursorMinY, CursorMaxY);
+    if (AddString(x, y, l.text)) outtextxy(UnitToPixelX(x), UnitToPixelY(y), l.text);
+    else full = 1;
   }
-  // What the arrays could not hold the tables could not have taken either.
-  if (TotalVectors > KeptVectors) {
-    SegmentsRefused += TotalVectors - KeptVectors;
-    ShowSegmentTableFull();
-  }
-  if (TotalLabels > KeptLabels) {
-    StringsRefused += TotalLabels - KeptLabels;
-    ShowStringTableFull();
-  }
+  if (full) ShowStringTableFull();
   GeneralSegmentsTaken = SegmentCount - before;
   GeneralStringsTaken = StringCount - beforeStrings;
+  // The collected records are not needed any more.
+  StartPicture();
 }

@@ -37,12 +37,21 @@ int HoldsOnlyOwnHeader(FILE* f) {
   return c == EOF || c == 0x1A;
 }
 
+int64_t GeneralUnknownSkipped = 0;
+int GeneralOutOfRoom = 0;
+
+// Unknown instructions one after another, with no known one between them, that still pass for
+// HP-GL: more are text or other data that happens to look like it.
+static const int MostUnknownInARow = 16;
+
 int ReadGeneralHpglStream(FILE* file) {
   StartChunks(&In, file);
   SegmentsRefused = StringsRefused = 0;
+  GeneralUnknownSkipped = 0;
+  GeneralOutOfRoom = 0;
   StartPicture();
   StartPen();
-  int seen = 0, bad = 0;
+  int seen = 0, bad = 0, unknownInARow = 0;
   for (;;) {
     int c = NextByte();
     if (c == EOF) break;
@@ -54,16 +63,33 @@ int ReadGeneralHpglStream(FILE* file) {
     if (!seen && (c == 3 || c == 0x1A)) continue;
     // The data of a DOS file ends at its 1Ah.
     if (c == 0x1A) break;
+    // An instruction begins with a letter, and a known one is two letters; any other byte here
+    // is not HP-GL.
     int c2 = IsLetter(c) ? NextByte() : EOF;
-    if (!IsLetter(c2)) {
+    if (c2 == EOF) {
       bad = 1;
       break;
     }
-    seen = 1;
-    if (!Execute(Code(static_cast<char>(Upper(c)), static_cast<char>(Upper(c2))))) {
+    int done = -1;
+    if (IsLetter(c2)) done = Execute(Code(static_cast<char>(Upper(c)), static_cast<char>(Upper(c2))));
+    else GiveBack(c2);
+    if (done == 0) {
       bad = 1;
       break;
     }
+    if (done == 1) {
+      seen = 1;
+      unknownInARow = 0;
+    } else {
+      // As a plotter does, an instruction it does not know ("ZZ1;", "X0=0;", "MaxY=1729;") is
+      // passed over; before any known one, or in a long run of them, the data is something else.
+      if (!seen || ++unknownInARow > MostUnknownInARow || !SkipUnknownInstruction()) {
+        bad = 1;
+        break;
+      }
+      ++GeneralUnknownSkipped;
+    }
+    if (PictureFull) break;
   }
   // The data ended inside a polygon: what it drew so far is kept.
   if (InPolygon) {
@@ -71,6 +97,7 @@ int ReadGeneralHpglStream(FILE* file) {
     bad = 1;
   }
   if (PolygonOverflowed) bad = 1;
+  if (PictureFull) GeneralOutOfRoom = bad = 1;
   AddPicture();
   return seen && !bad && !In.stopped && !ferror(file);
 }

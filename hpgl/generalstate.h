@@ -24,6 +24,10 @@ constexpr int Code(char a, char b) { return (a << 8) | b; }
 int NextParam(double* value);
 int ReadParams(double* p, int max);
 void SkipParams();
+// The rest of an instruction the plotter does not know, its syntax unknown too: up to the ';'
+// that ends it, an escape or the end of the data (a quoted string passed over whole). 0 when a
+// line end or a byte no instruction holds (a control byte, one above 7Eh) comes first.
+int SkipUnknownInstruction();
 void SkipEscape();
 int EncodedNumber(int c, int sevenBit, double* value);
 
@@ -35,6 +39,8 @@ extern int InPolygon;          // between PM0 and PM2
 extern int PolygonOverflowed;  // points were dropped from a full buffer
 
 void StartPen();
+// One instruction, its mnemonic taken: 1 done, 0 when its parameters cannot be read, -1 when
+// the plotter knows no such instruction (nothing more is taken).
 int Execute(int mnemonic);
 void OnPaper(double px, double py, double* x, double* y);
 double ToUserX(double p);
@@ -43,8 +49,11 @@ void OutlinePolygon();
 
 // ---- hpgl/fitting.cpp: the picture collected, laid out by pages and fitted into the drawing area ----
 
+extern int PictureFull;  // the picture holds the most records it may keep in memory: the reading stops
+
 void StartPicture();
 void KeepVector(double fromX, double fromY, double px, double py);
-void KeepLabel(double px, double py, const char* text, int length);
+// A line of a label, text in code page 866, origin its LO (1..9, 11..19).
+void KeepLabel(double px, double py, const char* text, int length, int origin);
 void EndPage();
 void AddPicture();

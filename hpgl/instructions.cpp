@@ -65,6 +65,25 @@ void SkipParams() {
   }
 }
 
+// Printable ASCII and tabs: the bytes an instruction's parameters are made of, between line ends.
+static int IsParamByte(int c) { return (c >= 0x20 && c <= 0x7E) || c == '\t'; }
+
+int SkipUnknownInstruction() {
+  for (;;) {
+    int c = NextByte();
+    if (c == EOF || c == ';') return 1;
+    if (c == 27) {
+      GiveBack(c);
+      return 1;
+    }
+    if (!IsParamByte(c)) return 0;
+    if (c == '"') {
+      do c = NextByte(); while (c != '"' && IsParamByte(c));
+      if (c != '"') return 0;
+    }
+  }
+}
+
 // PCL and the plotter's device control sequences, the ESC already taken.
 void SkipEscape() {
   int c = NextByte();

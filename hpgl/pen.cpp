@@ -1,8 +1,10 @@
 // What the general reading's instructions do to the plotter's pen: state, polygons, arcs, labels, PE.
 #include <cmath>
+#include <cstdint>
 
 #include "hpgl/generalstate.h"
 #include "model/tables.h"
+#include "platform/font.h"
 
 // ---- Plotter state ----
 
@@ -22,6 +24,7 @@ static int ScaleType = 0;              // 0 anisotropic, 1 isotropic, 2 point fa
 static double ScaleParams[6];          // SC's xmin, xmax (or factor), ymin, ymax (or factor), left, bottom
 static double AX = 1, BX = 0, AY = 1, BY = 0;  // plotter = A * user + B while scaling is on
 static int Terminator = 3;                     // the label terminator DT set
+static int LabelOrigin = 1;                    // LO: 1..9 or 11..19, where a label stands against the pen
 int Rotation = 0;
 
 // A point of the plotter's coordinate system as it stands on the paper, RO turning it.
@@ -78,6 +81,7 @@ static void ResetDefaults() {
   Relative = 0;
   ScaleOn = 0;
   Terminator = 3;
+  LabelOrigin = 1;
   CellWidth = DefaultCellWidth;
   CellHeight = DefaultCellHeight;
 }
@@ -275,32 +279,95 @@ static void Wedge(double r, double start, double sweep, double chord) {
 
 // ---- Labels ----
 
+static const int MostLabelCharacters = 100;          // a text holds at most 100 bytes
+static const int MostLabelBytes = 4 * MostLabelCharacters;  // enough for 100 characters of UTF-8
+
+// Latin letters U+00C0..U+00FF as their plain letter, '?' where none is close.
+static const char PlainLatin[] = "AAAAAAACEEEEIIIIDNOOOOOxOUUUUYPsaaaaaaaceeeeiiiidnooooo?ouuuuypy";
+static_assert(sizeof PlainLatin == 65, "one letter for each of U+00C0..U+00FF");
+
+// A code page 866 byte for a character the code page lacks: a plain letter, a dash, a quote, or '?'.
+static char CloseCharacter(uint32_t cp) {
+  if (cp >= 0xC0 && cp <= 0xFF) return PlainLatin[cp - 0xC0];
+  if ((cp >= 0x2010 && cp <= 0x2015) || cp == 0x2212) return '-';
+  if (cp >= 0x2018 && cp <= 0x201B) return '\'';
+  if ((cp >= 0x201C && cp <= 0x201F) || cp == 0xAB || cp == 0xBB) return '"';
+  return '?';
+}
+
+// A label line held as UTF-8 in code page 866: its length, or -1 when the bytes are not UTF-8, are
+// plain ASCII, or name no character the code page has or comes close to (CP866 bytes that happen
+// to form UTF-8, as "ток" does, then stay as they are). cut: the line went on past raw's bytes.
+static int DecodedLabel(const char* raw, int length, int cut, char* text) {
+  int n = 0, wide = 0, named = 0;
+  size_t size = static_cast<size_t>(length);
+  for (size_t at = 0; at < size;) {
+    size_t from = at;
+    unsigned char lead = static_cast<unsigned char>(raw[at]);
+    int c = NextCp866(raw, size, &at);
+    if (lead >= 0x80 && at - from == 1) {
+      // A character the line's cut split is where the kept bytes end.
+      if (cut && size - from < 4) break;
+      return -1;
+    }
+    if (lead >= 0x80) {
+      ++wide;
+      // These bytes would end the saved label, its line or the file's data.
+      if (c == 3 || c == 0x1A || c == '\n' || c == '\r') c = -1;
+      if (c < 0) {
+        uint32_t cp = lead & (0xFFu >> (at - from + 1));
+        for (size_t k = from + 1; k < at; ++k) cp = cp << 6 | (static_cast<unsigned char>(raw[k]) & 0x3Fu);
+        c = static_cast<unsigned char>(CloseCharacter(cp));
+      }
+      if (c != '?') ++named;
+    }
+    if (n < MostLabelCharacters) text[n++] = static_cast<char>(c);
+  }
+  return wide && named ? n : -1;
+}
+
+// A line of a label into the picture: decoded when it is UTF-8, else its first 100 bytes as they
+// are. 1 when it was decoded.
+static int KeepLabelLine(double x, double y, const char* raw, int length, int cut) {
+  char text[MostLabelCharacters];
+  int n = DecodedLabel(raw, length, cut, text);
+  if (n >= 0) {
+    KeepLabel(x, y, text, n, LabelOrigin);
+    return 1;
+  }
+  KeepLabel(x, y, raw, length < MostLabelCharacters ? length : MostLabelCharacters, LabelOrigin);
+  return 0;
+}
+
 // LB: bytes up to the terminator, each line of the label a text at its first character's
-// bottom-left corner; the pen moves on by label cells. 0 when the data ended inside the label.
+// origin; the pen moves on by label cells, a cell a character. 0 when the data ended inside the label.
 static int ReadLabel() {
-  char text[101];
-  int length = 0;
+  char raw[MostLabelBytes];
+  int length = 0;                     // bytes of the line held in raw
+  int64_t bytes = 0, characters = 0;  // of the whole line: bytes, and those that begin a UTF-8 character
   double startX = PenX, startY = PenY;
   for (;;) {
     int c = NextByte();
-    if (c == EOF || c == Terminator) {
-      KeepLabel(startX, startY, text, length);
-      return c != EOF;
-    }
-    if (c == '\r' || c == '\n') {
-      KeepLabel(startX, startY, text, length);
-      length = 0;
+    if (c == EOF || c == Terminator || c == '\r' || c == '\n') {
+      int decoded = KeepLabelLine(startX, startY, raw, length, bytes > length);
+      // The pen ends behind the line's last character, wherever LO put the line.
+      int across = ((LabelOrigin > 10 ? LabelOrigin - 10 : LabelOrigin) - 1) / 3;
+      PenX = startX + (1 - 0.5 * across) * static_cast<double>(decoded ? characters : bytes) * CellWidth;
+      if (c == EOF || c == Terminator) return c != EOF;
       if (c == '\r') PenX = ReturnX;
       else PenY -= CellHeight;
       startX = PenX;
       startY = PenY;
+      length = 0;
+      bytes = characters = 0;
       continue;
     }
     // A zero byte cannot stand in a text, 03h and 1Ah would end its label or the file's data
-    // when it is saved; bytes past the hundredth are dropped.
+    // when it is saved; bytes past the held ones are dropped.
     if (c == 0 || c == 3 || c == 0x1A) continue;
-    if (length < 100) text[length++] = static_cast<char>(c);
-    PenX += CellWidth;
+    if (length < MostLabelBytes) raw[length++] = static_cast<char>(c);
+    ++bytes;
+    if ((c & 0xC0) != 0x80) ++characters;
   }
 }
 
@@ -385,7 +452,19 @@ static int PlotPairs() {
   return r >= 0;
 }
 
-// One instruction, its mnemonic taken: 0 when its parameters cannot be read.
+// Instructions of HP-GL and HP-GL/2 the reading knows and does not act on: pens, lines, fonts,
+// fills, the plotter's own settings and its answers to the computer.
+static const char PassedOver[] =
+    "AC AD AF AH AP AS BR BZ CA CC CF CM CR CS CT CV DC DI DL DP DR DS DV EC ES FI FN FR FS FT GC GM "
+    "GP IM IR IV IW KY LA LM LT MC MG MT NP OA OC OD OE OF OG OH OI OK OL OO OP OS OT OW PB PC PP PS "
+    "PT PW QL RF RP SA SB SD SG SL SP SS ST SV TD TL TR UC UF UL VA VN VS WU XT YT";
+
+static int IsPassedOver(int mnemonic) {
+  for (const char* m = PassedOver; *m; m += m[2] ? 3 : 2)
+    if (Code(m[0], m[1]) == mnemonic) return 1;
+  return 0;
+}
+
 int Execute(int mnemonic) {
   double p[8];
   int n;
@@ -503,6 +582,19 @@ int Execute(int mnemonic) {
       ComputeScaling();
       return 1;
     case Code('L', 'B'): return ReadLabel();
+    case Code('L', 'O'):
+      // 1..9 and 11..19 are the label's corners, edges and middle; 21 is 1; others are refused.
+      if ((n = ReadParams(p, 1)) < 0) return 0;
+      // The carriage return point is where the pen stands at LO.
+      ReturnX = PenX;
+      if (n == 0) {
+        LabelOrigin = 1;
+      } else if (p[0] >= 1 && p[0] < 22) {
+        int origin = static_cast<int>(p[0]);
+        if (origin == 21) LabelOrigin = 1;
+        else if (origin != 10 && origin != 20) LabelOrigin = origin;
+      }
+      return 1;
     case Code('D', 'T'): ReadTerminator(); return 1;
     case Code('S', 'I'):
     case Code('S', 'R'):
@@ -556,6 +648,7 @@ int Execute(int mnemonic) {
       return 1;
     }
     default:
+      if (!IsPassedOver(mnemonic)) return -1;
       SkipParams();
       return 1;
   }

@@ -167,11 +167,17 @@ static int ReadAsOtherProgramsFile(const char* nativePath) {
   if (whole < 0) return 0;
   // A conversion is never the file itself: the exit offers to save it.
   MarkDrawingChanged();
-  if (!whole) {
+  if (GeneralOutOfRoom) {
+    ShowStatus(CP866(" Файл прочитан не полностью: он слишком велик."));
+  } else if (!whole) {
     ShowStatus(CP866(" Файл прочитан не полностью."));
   } else if (SegmentsRefused == 0 && StringsRefused == 0) {
+    // Passed over instructions take the opening's place: with both, the widest counts and scale
+    // would not fit in the line's 80 characters.
+    const char* opening = GeneralUnknownSkipped > 0 ? CP866(" Пропущены неизв. команды:")
+                                                    : CP866(" Файл другой программы:");
     char message[120];
-    snprintf(message, sizeof message, CP866(" Файл другой программы: отрезков %lld, строк %lld, масштаб %s."),
+    snprintf(message, sizeof message, CP866("%s отрезков %lld, строк %lld, масштаб %s."), opening,
              static_cast<long long>(GeneralSegmentsTaken), static_cast<long long>(GeneralStringsTaken),
              GeneralScale);
     ShowStatus(message);

@@ -446,6 +446,199 @@ TEST(GeneralReader, ExportConvertsAndNamesTheScale) {
   RemoveTree(dir);
 }
 
+// The message of a reading that passed over instructions it did not know.
+std::string PassedOver(int segments, int texts, const std::string& scale) {
+  return std::string(CP866(" Пропущены неизв. команды: отрезков ")) + std::to_string(segments) +
+         CP866(", строк ") + std::to_string(texts) + CP866(", масштаб ") + scale + ".";
+}
+
+struct ReadCase {
+  const char* name;
+  std::string file;
+  std::string stored;  // lines after the header, LF line ends
+  std::string status;  // the status line after the reading
+};
+
+// Чтение of each file, then its shot and Запись: the status line and the bytes saved.
+void ExpectReadAs(const std::vector<ReadCase>& cases) {
+  for (const ReadCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    RunResult r = RunWithDrawing(c.file, Start + ReadDrawing() + "shot read.png\n" + SaveAndExit());
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_TRUE(StatusShows(ShotOf(r, "read.png"), c.status));
+    EXPECT_EQ(ReadFileBytes(r.dir + "/out.plt"), VgaHeader + Crlf(c.stored));
+    RemoveTree(r.dir);
+  }
+}
+
+// An instruction the plotter does not know is passed over to its ';' and the reading goes on.
+TEST(GeneralReader, UnknownInstructionsArePassedOver) {
+  const std::string seg = "LT;PU;PA600,600;PD;PA900,700;\n", seg2 = "LT;PU;PA1000,800;PD;PA1200,900;\n";
+  std::string sixteen;
+  for (int i = 0; i < 16; ++i) sixteen += "QQ" + std::to_string(i) + ";";
+  ExpectReadAs({
+      // As an NMR program writes its plot: settings of its own between two HP-GL/2 blocks.
+      {"BetweenBlocks",
+       "\x1B%-12345X\x1B" "E\x1B%0BIN;PU600,600;PD900,700;\x1B%0AX0=0;Y0=0;MaxY=1729;\r\n"
+       "\x1B%0BIN;PU1000,800;PD1200,900;\x1B%0A",
+       seg + seg2, PassedOver(2, 0, "1:1")},
+      {"UnknownMnemonic", "IN;PU600,600;ZZ1,2,3;PD900,700;", seg, PassedOver(1, 0, "1:1")},
+      // Letters, blanks and a quoted ';' inside it are its own.
+      {"LettersBlanksAndQuotes", "IN;PU600,600;Title=\"A;B\" of 2 PD;\tPD900,700;", seg, PassedOver(1, 0, "1:1")},
+      {"LastOneWithoutItsSemicolon", "in;pu600,600;pd900,700;qq5", seg, PassedOver(1, 0, "1:1")},
+      {"SixteenInARow", "IN;PU600,600;PD900,700;" + sixteen + "PU1000,800;PD1200,900;", seg + seg2,
+       PassedOver(2, 0, "1:1")},
+      {"LabelAfterThem", "IN;X0=0;PU500,500;LBx\x03", "PU;PA500,500;LBx\x03;\n", PassedOver(0, 1, "1:1")},
+      // Instructions the reading knows and does not act on are no news.
+      {"KnownOnesSayNothing", "IN;SP1;LT;VS10;PW0.35;WU0;MG\"a;b\";PU600,600;PD900,700;SP0;", seg,
+       OtherProgram(1, 0, "1:1")},
+  });
+}
+
+// Data that is not HP-GL ends the reading as before: what was read stays, with the partial message.
+TEST(GeneralReader, DataThatIsNotHpglStillEndsTheReading) {
+  const std::string seg = "LT;PU;PA600,600;PD;PA900,700;\n", tail = "PU1000,800;PD1200,900;";
+  std::string seventeen;
+  for (int i = 0; i < 17; ++i) seventeen += "QQ" + std::to_string(i) + ";";
+  ExpectReadAs({
+      {"UnknownBeforeAnyKnownOne", "X0=0;IN;" + tail, "", Partial},
+      {"ControlBytesInAnUnknownOne", "IN;PU600,600;PD900,700;ZZ\x01\x02;" + tail, seg, Partial},
+      {"BytesAboveAsciiInAnUnknownOne", "IN;PU600,600;PD900,700;ZZ\xC3\xA9;" + tail, seg, Partial},
+      {"LineEndInsideAnUnknownOne", "IN;PU600,600;PD900,700;garbage\r\n" + tail, seg, Partial},
+      {"QuoteCutByTheEnd", "IN;PU600,600;PD900,700;ZZ\"abc;" + tail, seg, Partial},
+      {"SeventeenInARow", "IN;PU600,600;PD900,700;" + seventeen + tail, seg, Partial},
+      {"LetterCutByTheEnd", "IN;PU600,600;PD900,700;Z", seg, Partial},
+  });
+}
+
+// --export names what was passed over on standard error, as the status line does.
+TEST(GeneralReader, ExportSaysUnknownInstructionsWerePassedOver) {
+  std::string dir = MakeTempDir();
+  WriteFileBytes(dir + "/plot.plt", "IN;SC0,100,0,100;X0=0;PU0,0;PD100,100;");
+  std::string log;
+  EXPECT_EQ(RunTool({ZERIK_BINARY, "--export", "plot.plt", "plot.svg"}, dir, &log, Headless), 0) << log;
+  EXPECT_EQ(log, "zerik: plot.plt: a drawing of another program: 1 segment and 0 texts at scale 1:6,1; "
+                 "unknown instructions were passed over\n");
+  EXPECT_NE(ReadFileBytes(dir + "/plot.svg").find("<line"), std::string::npos);
+  RemoveTree(dir);
+}
+
+// Vectors that shrink to a point when the picture is fitted take no place in the table: only what
+// is stored counts, and only what the full table turned away is refused.
+TEST(GeneralReader, VectorsThatVanishWhenFittedTakeNoPlace) {
+  // Eight circles of 1000 chords each around the origin, then a line 100000 units long: 102 bytes.
+  std::string circles = "IN;SP1;PU0,0;";
+  for (int i = 0; i < 8; ++i) circles += "CI1,0.36;";
+  std::string file = circles + "PD100000,0;PU0,0;";
+  ASSERT_EQ(file.size(), 102u);
+  // The same circles before 8500 vectors that stay segments, to and fro: 8000 are stored.
+  std::string many = circles + "PU0,0;PD";
+  for (int i = 0; i < 8500; ++i) many += i % 2 ? "0,0," : "100000,1000,";
+  many += "0,0;";
+  std::string stored;
+  for (int i = 0; i < 8000; ++i) stored += "LT;PU;PA356,763;PD;PA1987,779;\n";
+  ExpectReadAs({{"TinyCirclesAndALongLine", file, "LT;PU;PA356,771;PD;PA1987,771;\n", OtherProgram(1, 0, "1:61,3")},
+                {"TinyCirclesAndMoreThanTheTableHolds", many, stored, CP866("Таблица отрезков заполнена.")}});
+  // Only the 500 the full table turned away are refused.
+  std::string dir = MakeTempDir(), log;
+  WriteFileBytes(dir + "/many.plt", many);
+  EXPECT_EQ(RunTool({ZERIK_BINARY, "--export", "many.plt", "many.svg"}, dir, &log, Headless), 0) << log;
+  EXPECT_NE(log.find("zerik: many.plt: 500 segments and 0 texts did not fit in the tables"), std::string::npos) << log;
+  RemoveTree(dir);
+}
+
+// The picture is held whole until it is fitted, up to a bound on its memory: a file beyond it is
+// read as far as the bound, and says so.
+TEST(GeneralReader, PictureBeyondItsMemoryIsReadAsFarAsItGoes) {
+  // 3.8 million vectors of 72 bytes each are more than the 256 MiB the reading holds.
+  std::string file = "IN;PU0,0;PR;PD";
+  file.reserve(17200000);
+  for (int i = 0; i < 1900000; ++i) file += "1,0,-1,0,";
+  file += "0,1;";
+  RunResult r = RunWithDrawing(file, Start + ReadDrawing() + "shot read.png\n" + SaveAndExit());
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_TRUE(StatusShows(ShotOf(r, "read.png"), CP866(" Файл прочитан не полностью: он слишком велик.")));
+  // What was read fills the table: the same unit line, again and again.
+  std::vector<SavedSegment> segs = SegmentsOf(ReadFileBytes(r.dir + "/out.plt"));
+  EXPECT_EQ(segs.size(), 8000u);
+  EXPECT_EQ(std::count(segs.begin(), segs.end(), Ordered(356, 771, 1987, 771)), 8000);
+  std::string log;
+  EXPECT_EQ(RunTool({ZERIK_BINARY, "--export", "in.plt", "in.svg"}, r.dir, &log, Headless), 0) << log;
+  EXPECT_NE(log.find("zerik: in.plt: the file is too large to be read whole\n"), std::string::npos) << log;
+  EXPECT_NE(log.find("the file was not read to its end"), std::string::npos) << log;
+  RemoveTree(r.dir);
+}
+
+// A label that is UTF-8 (and not ASCII) becomes code page 866: its characters where the code page
+// has them, a plain letter, a dash or a quote where it comes close, '?' for the rest.
+TEST(GeneralReader, Utf8LabelsAreDecoded) {
+  const std::string cp = CP866("чертеж");
+  std::string long1("LB");
+  for (int i = 0; i < 130; ++i) long1 += "\xD0\xB6";  // ж
+  std::string dashes("LB");
+  for (int i = 0; i < 150; ++i) dashes += "\xE2\x80\x93";  // 450 bytes: the 400 held end inside a dash
+  struct LabelCase {
+    const char* name;
+    std::string label;   // LB and its bytes
+    std::string stored;  // the text saved
+  };
+  const std::vector<LabelCase> cases = {
+      {"MixedScripts", "LBGr\xC3\xB6\xC3\x9F" "e \xC2\xBD \xE2\x80\x93 \xD1\x87\xD0\xB5\xD1\x80\xD1\x82\xD0\xB5\xD0\xB6",
+       "Grose ? - " + cp},
+      {"Russian", "LB\xD0\x9F\xD1\x80\xD0\xB8\xD0\x81\xD0\xBC", CP866("ПриЁм")},
+      // Degree, square root, numero, a box line, quotes.
+      {"SignsTheCodePageHas", "LB\xC2\xB0\xE2\x88\x9A\xE2\x84\x96\xE2\x94\x80\xE2\x80\x9Cq\xE2\x80\x9D",
+       "\xF8\xFB\xFC\xC4\"q\""},
+      // Heart, arrow, inverse circle and note are 03h, 1Ah, LF and CR in the code page.
+      {"CharactersThatWouldEndTheLabel", "LBa\xE2\x99\xA5\xE2\x86\x92\xE2\x97\x99\xE2\x99\xAA\xC2\xA7", "a????\x15"},
+      {"LongLabelKeepsItsFirstHundredCharacters", long1, std::string(100, '\xA6')},
+      {"HeldBytesEndInsideACharacter", dashes, std::string(100, '-')},
+      // Not UTF-8: Latin-1 bytes, and code page 866 itself, stay as they are.
+      {"Latin1StaysBytes", "LBGr\xF6\xDF" "e", "Gr\xF6\xDF" "e"},
+      {"CodePageBytesStay", "LB" + cp, cp},
+      // UTF-8 by chance ("ток") names nothing the code page has or comes close to: it stays.
+      {"CodePageThatIsUtf8ByChance", "LB" + std::string(CP866("ток")), CP866("ток")},
+  };
+  for (const LabelCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(ReadAndSave("IN;PU500,500;" + c.label + "\x03"), VgaHeader + Crlf("PU;PA500,500;LB" + c.stored + "\x03;\n"));
+  }
+  // The pen goes on by characters, not bytes: a cell of 300 plotter units each.
+  EXPECT_EQ(ReadAndSave("IN;SI0.5,1;PU500,500;LB\xD0\xB6\xD0\xB6\x03LBab\x03"),
+            VgaHeader + Crlf("PU;PA500,500;LB\xA6\xA6\x03;\nPU;PA1100,500;LBab\x03;\n"));
+}
+
+// LO puts the label where it says against the pen, in the screen's text cells: 25,04 units
+// across and 25,04 up, "abcd" 100,16 units long.
+TEST(GeneralReader, LabelOriginPlacesTheText) {
+  struct OriginCase {
+    const char* origin;
+    int x, y;
+  };
+  const std::vector<OriginCase> cases = {
+      {"LO1;", 1000, 800}, {"LO2;", 1000, 787}, {"LO3;", 1000, 775}, {"LO4;", 950, 800}, {"LO5;", 950, 787},
+      {"LO6;", 950, 775},  {"LO7;", 900, 800},  {"LO8;", 900, 787},  {"LO9;", 900, 775},
+      // Half a cell away from the pen.
+      {"LO11;", 1013, 813}, {"LO12;", 1013, 787}, {"LO13;", 1013, 762}, {"LO14;", 950, 813},
+      {"LO15;", 950, 787},  {"LO16;", 950, 762},  {"LO17;", 887, 813},  {"LO18;", 887, 787},
+      {"LO19;", 887, 762},
+      {"LO21;", 1000, 800}, {"LO7;LO;", 1000, 800}, {"LO7;LO10;", 900, 800}, {"LO7;DF;", 1000, 800},
+      {"LO7;IN;", 1000, 800},
+  };
+  for (const OriginCase& c : cases) {
+    SCOPED_TRACE(c.origin);
+    EXPECT_EQ(ReadAndSave(std::string("IN;") + c.origin + "PU1000,800;LBabcd\x03"),
+              VgaHeader + Crlf("PU;PA" + std::to_string(c.x) + "," + std::to_string(c.y) + ";LBabcd\x03;\n"));
+  }
+  // Each line of a label stands against its own start; the pen ends behind the centred line.
+  EXPECT_EQ(ReadAndSave("IN;SI0.5,1;LO6;PU1000,1300;LBab\r\nabcd\x03LO1;LBx\x03"),
+            VgaHeader + Crlf("PU;PA975,1275;LBab\x03;\nPU;PA950,475;LBabcd\x03;\nPU;PA1600,500;LBx\x03;\n"));
+  // A fitted picture's label is centred over its fitted anchor.
+  SavedDrawing d = ParseDrawing(ReadAndSave("IN;PU0,0;PD10000,0;PU5000,0;LO4;LBmiddle\x03"));
+  ASSERT_EQ(d.texts.size(), 1u);
+  EXPECT_EQ(d.texts[0].x, 1171 - 75);
+}
+
 }  // namespace
 
 // ---- Files written by real programs, against what hp2xx draws from them ----
