@@ -109,10 +109,13 @@ int NameHolds(const Fault* f, const char* path) {
 }
 
 // The name an unnamed file stands for, or null for a file with a name of its own.
+// The newest first: a freed inode number comes back for a later file.
 const char* UnnamedName(const struct stat& st) {
   int kept = UnnamedMade < MaxUnnamed ? UnnamedMade : MaxUnnamed;
-  for (int i = 0; i < kept; ++i)
-    if (UnnamedFiles[i].dev == st.st_dev && UnnamedFiles[i].ino == st.st_ino) return UnnamedFiles[i].name;
+  for (int k = 1; k <= kept; ++k) {
+    const Unnamed& u = UnnamedFiles[(UnnamedMade - k) % MaxUnnamed];
+    if (u.dev == st.st_dev && u.ino == st.st_ino) return u.name;
+  }
   return nullptr;
 }
 
@@ -127,7 +130,8 @@ int Matches(const Fault* f, int fd, int folder) {
   path[n] = 0;
   if (folder) return S_ISDIR(st.st_mode) && NameHolds(f, path);
   int flags = fcntl(fd, F_GETFL);
-  const char* unnamed = UnnamedName(st);
+  // Only a file still without a name stands for the name looked up; once linked it has its own.
+  const char* unnamed = strstr(path, " (deleted)") ? UnnamedName(st) : nullptr;
   return S_ISREG(st.st_mode) && flags >= 0 && (flags & O_ACCMODE) != O_RDONLY &&
          NameHolds(f, unnamed ? unnamed : path);
 }
