@@ -50,7 +50,8 @@ int16_t SnapIndicatorColumn() {
   int16_t width = static_cast<int16_t>(textwidth(SnapIndicator));
   int16_t right = static_cast<int16_t>(AreaRight - 1 - width);
   if (right >= ReadoutColumn + (ReadoutCharacters + 1) * CharWidth) return right;
-  return static_cast<int16_t>(ReadoutColumn - width);
+  // One blank cell between the indicator and the readout, so that neither runs into the other.
+  return static_cast<int16_t>(ReadoutColumn - CharWidth - width);
 }
 
 void ShowSnapState() {

@@ -22,7 +22,7 @@ void ShowStatus(const char* text);
 void ShowSegmentTableFull();
 void ShowStringTableFull();
 // Pixel column of the snap indicator: right of the readout where the line has room for both,
-// else the cells just left of the readout, which only the longest messages reach.
+// else left of the readout with one blank cell between, which only the longest messages reach.
 int16_t SnapIndicatorColumn();
 // Shows "Привязка" at its column while snapping is on, clears it while off; a message that
 // reaches into the column keeps it.
