@@ -5,11 +5,11 @@
 
 #include "commands/save.h"
 #include "model/history.h"
+#include "model/name.h"
 #include "model/tables.h"
 #include "platform/cp866.h"
 #include "platform/dos.h"
 #include "platform/exitstatus.h"
-#include "platform/platform.h"
 #include "platform/startgraph.h"
 #include "ui/screen.h"
 #include "ui/status.h"
@@ -26,9 +26,9 @@ int16_t OfferSave() {
 
 void EraseDrawing(int16_t x, int16_t y) {
   ClearTables();
+  NameDrawing("");
   Modified = 0;
   MarkDrawingClean();
-  ClearDrawingName();
   Redraw(x, y);
 }
 

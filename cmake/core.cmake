@@ -47,6 +47,7 @@ set(ZERIK_CORE_SOURCES
   input/cursor.cpp
   input/snap.cpp
   model/history.cpp
+  model/name.cpp
   model/tables.cpp
   platform/backends/changedareas.cpp
   platform/backends/png.cpp
@@ -56,6 +57,7 @@ set(ZERIK_CORE_SOURCES
   platform/dosfile.cpp
   platform/drivers.cpp
   platform/events.cpp
+  platform/folders.cpp
   platform/font.cpp
   platform/graph.cpp
   platform/interpreter.cpp

@@ -8,10 +8,11 @@
 #include "export/export.h"
 #include "hpgl/writer.h"
 #include "model/history.h"
+#include "model/name.h"
 #include "model/tables.h"
 #include "platform/cp866.h"
 #include "platform/dos.h"
-#include "platform/platform.h"
+#include "platform/font.h"
 #include "ui/status.h"
 
 int WriteHpglFile() {
@@ -46,6 +47,6 @@ int WriteHpglFile() {
   if (format) return 0;
   Modified = 0;
   MarkDrawingClean();
-  SetDrawingName(name);
+  NameSavedDrawing(Cp866ToUtf8(name));
   return 1;
 }

@@ -37,7 +37,7 @@ uint8_t AskYesNo(const char* prompt, int16_t escCancels);
 // What a typed line is for: it decides which keys the editor takes.
 const int16_t InputPlain = 0;        // every byte but Esc, Enter and Backspace is stored
 const int16_t InputDrawingText = 1;  // a drawing's text: not 03h and 1Ah, which would end its label or the file's data
-const int16_t InputFileName = 2;     // a file name: Tab completes it, Up gives the last name, other extended keys do nothing
+const int16_t InputFileName = 2;     // a file name: Tab completes, Up recalls; no control byte or other extended key
 // Edits one line into buffer (size bytes with the terminator); returns its first byte, 0 when empty.
 uint8_t InputLine(int16_t x, int16_t y, const char* prompt, char* buffer, size_t size, int16_t boxed,
                   int16_t kind = InputPlain);
