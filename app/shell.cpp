@@ -3,6 +3,7 @@
 
 #include "commands/save.h"
 #include "model/history.h"
+#include "model/name.h"
 #include "model/tables.h"
 #include "platform/cp866.h"
 #include "platform/dos.h"
@@ -24,9 +25,9 @@ int16_t OfferSave() {
 
 void EraseDrawing(int16_t x, int16_t y) {
   ClearTables();
+  NameDrawing("");
   Modified = 0;
   MarkDrawingClean();
-  ClearDrawingName();
   Redraw(x, y);
 }
 

@@ -17,6 +17,7 @@
 #include "input/coords.h"
 #include "input/cursor.h"
 #include "model/history.h"
+#include "model/name.h"
 #include "model/tables.h"
 #include "platform/cp866.h"
 #include "platform/dos.h"
@@ -172,6 +173,7 @@ void StartEditor() {
 
 void ZerikMain() {
   SetRescueHandler(RescueDrawing);
+  WatchDrawingName(&DrawingName);
   WatchModifiedFlag(&Modified);
   // A drawing named on the command line is opened at once, as the menu command reads it.
   if (!DrawingAtStart) ShowHelpScreen();

@@ -50,6 +50,7 @@ set(ZERIK_CORE_SOURCES
   input/cursor.cpp
   input/snap.cpp
   model/history.cpp
+  model/name.cpp
   model/tables.cpp
   platform/backends/changedareas.cpp
   platform/backends/png.cpp
@@ -60,6 +61,7 @@ set(ZERIK_CORE_SOURCES
   platform/dosfile.cpp
   platform/drivers.cpp
   platform/events.cpp
+  platform/folders.cpp
   platform/font.cpp
   platform/graph.cpp
   platform/interpreter.cpp

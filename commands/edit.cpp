@@ -47,6 +47,7 @@ void EditSegment(int16_t i, int16_t* x, int16_t* y, int16_t x1, int16_t y1, int1
   int16_t row = PanelRow(py);
   ToggleMenuRow(row, cx, cy, 0);
 
+  bool refused = false;  // the copy was refused by the full table
   if (row == RowDelete) {
     SetStepKind(StepDelete);
     RemoveSegmentAt(i);
@@ -72,13 +73,19 @@ void EditSegment(int16_t i, int16_t* x, int16_t* y, int16_t x1, int16_t y1, int1
     for (;;) {
       TrackCursor(&cx, &cy, &px, &py, &buttons);
       if (buttons) break;
+      // A copy the full table refused moves nothing; the click that ends it is still taken here.
+      if (refused) continue;
       int16_t hx = handle == HandleFirst ? x1 : handle == HandleSecond ? x2 : Midpoint(x1, x2);
       int16_t hy = handle == HandleFirst ? y1 : handle == HandleSecond ? y2 : Midpoint(y1, y2);
       if (hx == cx && hy == cy) continue;
       if (row == RowCopy && !copied) {
-        // The picture at the old place stays as the copy's picture.
-        if (!AddSegment(x1, y1, x2, y2)) ShowSegmentTableFull();
         copied = true;
+        // The picture at the old place stays as the copy's picture.
+        if (!AddSegment(x1, y1, x2, y2)) {
+          refused = true;
+          ShowSegmentTableFull();
+          continue;
+        }
       } else {
         DrawSegment(x1, y1, x2, y2);
       }
@@ -105,7 +112,9 @@ void EditSegment(int16_t i, int16_t* x, int16_t* y, int16_t x1, int16_t y1, int1
   ToggleSegmentMarkers(x1, y1, x2, y2);
   *x = cx;
   *y = cy;
-  ClearStatus();
+  // The refusal's message outlasts the command: it says why nothing was copied.
+  if (refused) ShowSegmentTableFull();
+  else ClearStatus();
   Modified = 1;
 }
 
@@ -126,6 +135,7 @@ void EditString(int16_t j, int16_t* x, int16_t* y) {
   ClearStatus();
   ToggleMenuRow(row, cx, cy, 0);
 
+  bool refused = false;  // the copy was refused by the full table
   if (row == RowDelete) {
     SetStepKind(StepDelete);
     RemoveStringAt(j);
@@ -140,9 +150,11 @@ void EditString(int16_t j, int16_t* x, int16_t* y) {
       MoveStringTo(j, cx, cy);
     } else {
       SetStepKind(StepCopy);
-      if (!AddString(cx, cy, text)) ShowStringTableFull();
+      refused = !AddString(cx, cy, text);
     }
     Redraw(cx, cy);
+    // Shown on the redrawn screen: it says why nothing was copied.
+    if (refused) ShowStringTableFull();
   }
 
   *x = cx;

@@ -10,11 +10,11 @@
 #include "export/export.h"
 #include "hpgl/writer.h"
 #include "model/history.h"
+#include "model/name.h"
 #include "model/tables.h"
 #include "platform/cp866.h"
 #include "platform/dos.h"
 #include "platform/font.h"
-#include "platform/platform.h"
 #include "ui/status.h"
 
 // A name in the question box with the rest of the message: its end when it is too long for it.
@@ -68,6 +68,6 @@ int WriteHpglFile() {
   if (format) return 0;
   Modified = 0;
   MarkDrawingClean();
-  SetDrawingName(name);
+  NameSavedDrawing(Cp866ToUtf8(name));
   return 1;
 }

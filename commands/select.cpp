@@ -76,7 +76,6 @@ void SelectObject(int16_t* x, int16_t* y) {
     int16_t j = FindStringAt(cx, cy);
     if (j >= 0) {
       EditString(j, &cx, &cy);
-      ClearStatus();
       found = true;
     } else {
       found = SelectGroup(&cx, &cy) != 0;

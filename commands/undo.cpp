@@ -5,8 +5,10 @@
 
 #include "input/cursor.h"
 #include "model/history.h"
+#include "model/name.h"
 #include "platform/dos.h"
 #include "platform/cp866.h"
+#include "ui/filename.h"
 #include "ui/screen.h"
 #include "ui/status.h"
 
@@ -62,10 +64,22 @@ void UndoKeyCommand(uint8_t key, int16_t x, int16_t y) {
   else RedoCommand(x, y);
 }
 
+// A step that brought back another name gives it to Up in the file-name prompts; a drawing of no
+// file leaves there the last name used, as after Стирание.
+static void RecallNameBroughtBack(const std::string& before) {
+  if (DrawingName != before && !DrawingName.empty()) RememberNativeFileName(DrawingName.c_str());
+}
+
 void UndoCommand(int16_t x, int16_t y) {
-  ShowStepDone(UndoStep(), x, y, CP866(" Отменено: "), CP866(" Отменять нечего."));
+  std::string name = DrawingName;
+  int kind = UndoStep();
+  RecallNameBroughtBack(name);
+  ShowStepDone(kind, x, y, CP866(" Отменено: "), CP866(" Отменять нечего."));
 }
 
 void RedoCommand(int16_t x, int16_t y) {
-  ShowStepDone(RedoStep(), x, y, CP866(" Возвращено: "), CP866(" Возвращать нечего."));
+  std::string name = DrawingName;
+  int kind = RedoStep();
+  RecallNameBroughtBack(name);
+  ShowStepDone(kind, x, y, CP866(" Возвращено: "), CP866(" Возвращать нечего."));
 }

@@ -8,12 +8,12 @@
 #include "hpgl/general.h"
 #include "input/coords.h"
 #include "model/history.h"
+#include "model/name.h"
 #include "model/tables.h"
 #include "platform/cp866.h"
 #include "platform/dos.h"
 #include "platform/font.h"
 #include "platform/graph.h"
-#include "platform/platform.h"
 #include "ui/filename.h"
 #include "ui/screen.h"
 #include "ui/status.h"
@@ -213,15 +213,15 @@ void ReadHpglFile() {
   if (InputLine(FileNameX, 18, CP866("Имя файла: "), TextBuffer, sizeof TextBuffer, 1, InputFileName) == 0)
     return;
   FILE* file = DosOpen(TextBuffer, "r");
-  if (file) SetDrawingName(TextBuffer);
   // The name is kept before the reading puts texts in the buffer.
   std::string nativePath = Cp866ToUtf8(TextBuffer);
+  if (file) NameDrawing(nativePath);
   ReadOpenedFile(file, nativePath.c_str());
 }
 
 void ReadHpglPath(const char* path) {
   RememberNativeFileName(path);
   FILE* file = OpenNativeStream(path, "r");
-  if (file) SetDrawingNativeName(path);
+  if (file) NameDrawing(path);
   ReadOpenedFile(file, path);
 }

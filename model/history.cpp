@@ -7,7 +7,20 @@
 #include <cstring>
 #include <vector>
 
-enum OpType { OpAddSegment, OpRemoveSegment, OpChangeSegment, OpAddString, OpRemoveString, OpMoveString, OpClear };
+#include "model/name.h"
+#include "platform/cp866.h"
+#include "platform/startgraph.h"
+
+enum OpType {
+  OpAddSegment,
+  OpRemoveSegment,
+  OpChangeSegment,
+  OpAddString,
+  OpRemoveString,
+  OpMoveString,
+  OpClear,
+  OpRename
+};
 
 // The whole tables as Стирание found them.
 struct ClearedTables {
@@ -24,6 +37,8 @@ struct HistoryOp {
   StringEntry entry;        // the text entry added or removed, or the moved one as it was before
   int16_t afterX, afterY;   // a moved text's place after the move
   ClearedTables* cleared;   // OpClear only
+  char* nameBefore;         // OpRename only: the drawing's names before and after, the history's own copies
+  char* nameAfter;
   size_t bytes;             // what the op took when it was recorded (its text may be gone since)
 };
 
@@ -45,6 +60,8 @@ static int OpenKind = 0;
 static int OpenChanged = 0;       // the open step has recorded a change
 static size_t OpenFirstOp = 0;
 static int CleanMark = 0;         // in the open step: 0 none, 1 clean before its changes, 2 after them
+static int OpenRenamed = 0;       // the open step's command named the drawing
+static std::string OpenNameBefore;  // the drawing's name before that
 
 static long long Position() { return Dropped + static_cast<long long>(Done); }
 
@@ -60,6 +77,7 @@ static size_t OpBytes(const HistoryOp& op) {
   size_t n = sizeof op;
   if (op.type == OpAddString || op.type == OpRemoveString) n += TextBytes(op.entry.text);
   if (op.type == OpClear) n += ClearedBytes(op.cleared);
+  if (op.type == OpRename) n += strlen(op.nameBefore) + strlen(op.nameAfter) + 2;
   return n;
 }
 
@@ -73,6 +91,10 @@ static void FreeOp(const HistoryOp& op, bool done) {
     free(op.cleared->segments);
     free(op.cleared->strings);
     delete op.cleared;
+  }
+  if (op.type == OpRename) {
+    free(op.nameBefore);
+    free(op.nameAfter);
   }
 }
 
@@ -111,17 +133,21 @@ static void TrimOldest() {
 
 static void SyncModified() { Modified = Position() == CleanAt ? 0 : 1; }
 
+static void RecordNameChange();
+
 void BeginStep(int kind) {
   Open = 1;
   OpenKind = kind;
   OpenChanged = 0;
   CleanMark = 0;
+  OpenRenamed = 0;
 }
 
 void SetStepKind(int kind) { OpenKind = kind; }
 
 void EndStep() {
   if (!Open) return;
+  RecordNameChange();
   Open = 0;
   if (OpenChanged) {
     Steps.push_back(HistoryStep{OpenFirstOp, OpenKind});
@@ -150,9 +176,18 @@ static void Count(HistoryOp* op) {
   Bytes += op->bytes;
 }
 
+// From the first op on the history holds memory of its own, freed when the program ends.
+static void FreeWhenTheProgramEnds() {
+  static int registered = 0;
+  if (registered) return;
+  registered = 1;
+  atexit(ClearHistory);
+}
+
 // The record of one change, or null when no step is open (the drawing named at start, tests).
 static HistoryOp* NewOp(int type, int16_t index) {
   if (!Open) return nullptr;
+  FreeWhenTheProgramEnds();
   if (!OpenChanged) {
     DropRedoSteps();
     OpenChanged = 1;
@@ -248,6 +283,55 @@ int RecordClearedTables() {
   return 1;
 }
 
+static char* CopyName(const std::string& name) {
+  char* copy = strdup(name.c_str());
+  if (!copy) FatalExit(CP866("Проблема с памятью"));
+  return copy;
+}
+
+void RecordRenamedDrawing(const std::string& before) {
+  if (!Open || OpenRenamed) return;
+  OpenRenamed = 1;
+  OpenNameBefore = before;
+}
+
+// One of a rename op's names replaced, its cost with it.
+static void ReplaceName(HistoryOp* op, char** side, const std::string& name) {
+  free(*side);
+  *side = CopyName(name);
+  Bytes -= op->bytes;
+  Count(op);
+}
+
+// The states from the last rename done up to the next one waiting for a redo are all the saved file's.
+void RecordSavedName(const std::string& name) {
+  size_t redoFirst = Done < Steps.size() ? Steps[Done].firstOp : Ops.size();
+  for (size_t i = redoFirst; i > 0; --i)
+    if (Ops[i - 1].type == OpRename) {
+      ReplaceName(&Ops[i - 1], &Ops[i - 1].nameAfter, name);
+      break;
+    }
+  for (size_t i = redoFirst; i < Ops.size(); ++i)
+    if (Ops[i].type == OpRename) {
+      ReplaceName(&Ops[i], &Ops[i].nameBefore, name);
+      break;
+    }
+}
+
+// At the end of a step: a step that changed the drawing changed its name too; a command that only
+// named it (a reading that added nothing) names it as a save does, and is no step.
+static void RecordNameChange() {
+  if (!OpenRenamed || DrawingName == OpenNameBefore) return;
+  if (!OpenChanged) {
+    RecordSavedName(DrawingName);
+    return;
+  }
+  HistoryOp* op = NewOp(OpRename, 0);
+  op->nameBefore = CopyName(OpenNameBefore);
+  op->nameAfter = CopyName(DrawingName);
+  Count(op);
+}
+
 // ---- Applying changes to the tables, without recording them ----
 
 static void InsertSegment(int16_t index, const Segment& s) {
@@ -273,6 +357,10 @@ static void RemoveString(int16_t index) {
 }
 
 static void Apply(const HistoryOp& op, bool forward) {
+  if (op.type == OpRename) {
+    DrawingName = forward ? op.nameAfter : op.nameBefore;
+    return;
+  }
   ++TableChanges;
   switch (op.type) {
     case OpAddSegment: forward ? InsertSegment(op.index, op.after) : RemoveSegment(op.index); break;
@@ -321,8 +409,9 @@ int StepsToRedo() { return static_cast<int>(Steps.size() - Done); }
 size_t HistoryBytes() { return Bytes; }
 
 void ClearHistory() {
-  for (size_t s = 0; s < Steps.size(); ++s)
-    for (size_t i = Steps[s].firstOp; i < StepEnd(s); ++i) FreeOp(Ops[i], s < Done);
+  // The ops of the steps done and of an open step are in force; those after them wait for a redo.
+  size_t redoFirst = Done < Steps.size() ? Steps[Done].firstOp : Ops.size();
+  for (size_t i = 0; i < Ops.size(); ++i) FreeOp(Ops[i], i < redoFirst);
   Ops.clear();
   Steps.clear();
   Done = 0;

@@ -3,6 +3,7 @@
 #pragma once
 #include <cstddef>
 #include <cstdint>
+#include <string>
 
 #include "model/tables.h"
 
@@ -38,6 +39,10 @@ int RecordRemovedString(int16_t index, const StringEntry& old);
 void RecordMovedString(int16_t index, int16_t oldX, int16_t oldY);
 // 1 when the history took the whole tables' contents over (the texts are not to be freed).
 int RecordClearedTables();
+// Called by the drawing's name: the open step's command named the drawing (before: its name until
+// then), or a save named it, which is no change of a step.
+void RecordRenamedDrawing(const std::string& before);
+void RecordSavedName(const std::string& name);
 
 // For tests and measurements: steps that can be undone and redone, bytes held.
 int StepsToUndo();

@@ -59,6 +59,8 @@ extern std::string SpoiledFileCopy;     // the new file with that file's old byt
 // them: sorted, without "." and "..", and without names that code page 866 cannot spell.
 // 0, or -1 when the folder cannot be read.
 int ListFolder(const char* cp866folder, std::vector<std::string>* names);
+// 1 when the name (CP866) is a folder or a link to one, as find-first's directory attribute says.
+int IsFolder(const char* cp866name);
 
 // Runs COMSPEC (or SHELL) with an empty command tail in the starting terminal, or, for a window
 // without a terminal, in a new one (x-terminal-emulator -e); waits for it. Its exit status,

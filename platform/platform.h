@@ -30,12 +30,10 @@ bool PlatformStartHeadless(const std::string& script, std::string* error);
 // Ends without its exit command (Ctrl-C, the display lost): the rescue first, then as EndProgram.
 [[noreturn]] void EndWithRescue(ExitStatus status);
 
-// The window title names the drawing: "ZERIK" until a file is read or written, then
+// The window title names the drawing: "ZERIK" while its name is empty, else
 // "name — ZERIK", with a leading "*" while the drawing's modified flag is 1.
-void SetDrawingName(const char* cp866name);        // a name as typed in the program
-void SetDrawingNativeName(const char* name);       // a name as the file system spells it
-void ClearDrawingName();                          // the drawing was erased: the title is "ZERIK" again
-void WatchModifiedFlag(const int16_t* modified);  // read each time the window is shown
+void WatchDrawingName(const std::string* utf8name);  // read each time the window is shown
+void WatchModifiedFlag(const int16_t* modified);     // the same
 
 // Called while the main loop waits for input with nothing pending, when the
 // window's close button was pressed; the program runs its exit command there.

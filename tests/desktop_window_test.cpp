@@ -223,6 +223,37 @@ TEST_F(DesktopTest, EraseGivesTheTitleBackToTheProgramsName) {
   EXPECT_EQ(Title(), "ZERIK");
 }
 
+// Undo and redo bring back the name that went with the state: Стирание and a Чтение after it
+// undone give the title the first drawing's name back, redone the second's.
+TEST_F(DesktopTest, UndoAndRedoBringBackTheNameInTheTitle) {
+  const std::string header = "IN;SC356,1987,50,1492;SR1.2,3.0;\r\n";
+  WriteFileBytes(dir + "/a.plt", header + "LT;PU;PA600,600;PD;PA900,700;\r\n");
+  WriteFileBytes(dir + "/b.plt", header + "LT;PU;PA700,900;PD;PA1200,800;\r\n");
+  ASSERT_NO_FATAL_FAILURE(StartWith({"a.plt"}));
+  ASSERT_NO_FATAL_FAILURE(MoveToCorner());
+  ASSERT_EQ(Tool({"xdotool", "windowsize", "--sync", window, "640", "480"}), 0);
+  const std::string dash = " \xE2\x80\x94 ZERIK";
+  std::string last;
+  ASSERT_TRUE(TitleBecomes("a.plt" + dash, &last)) << last << Log();
+  ASSERT_NO_FATAL_FAILURE(Click(50, 40));  // Стирание: the drawing is unchanged, nothing is asked
+  ASSERT_TRUE(TitleBecomes("ZERIK", &last)) << last << Log();
+  ASSERT_NO_FATAL_FAILURE(Click(50, 8));  // Чтение
+  ASSERT_NO_FATAL_FAILURE(Type("b.plt"));
+  ASSERT_NO_FATAL_FAILURE(Key("Return"));
+  ASSERT_TRUE(TitleBecomes("b.plt" + dash, &last)) << last << Log();
+  ASSERT_EQ(Tool({"xdotool", "mousemove", "--window", window, "500", "300"}), 0);
+  // The drawing last read is b.plt: back at a.plt's drawing it counts as changed.
+  const struct {
+    const char* key;
+    std::string title;
+  } steps[] = {
+      {"ctrl+z", "ZERIK"}, {"ctrl+z", "*a.plt" + dash}, {"ctrl+y", "ZERIK"}, {"ctrl+y", "b.plt" + dash}};
+  for (const auto& step : steps) {
+    ASSERT_NO_FATAL_FAILURE(Key(step.key));
+    EXPECT_TRUE(TitleBecomes(step.title, &last)) << step.key << " gave \"" << last << "\"" << Log();
+  }
+}
+
 // The record of a session started with a drawing says how to replay it with that drawing: the
 // command of its first line, run by the shell, replays it to its end; without the drawing named
 // the help screen waits and the replay runs out.

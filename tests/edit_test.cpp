@@ -276,4 +276,47 @@ void CopyText() {
 
 TEST(EditString, ACopyHasItsOwnText) { ExpectInFreshProcess(CopyText); }
 
+// Копия at a full table: the picked segment or text stays where it was, on screen too, and the
+// full table's message stays on the status line after the command.
+TEST(Edit, ACopyAtAFullTableLeavesTheOriginalAndSaysWhy) {
+  // The picked record comes first; the others lie right of x = 1000, away from it and from the copy's way.
+  std::string segments = VgaHeader + HpglSegment(400, 500, 800, 500);
+  for (int i = 1; i < MaxSegments; ++i) {
+    int x1 = 1000 + i % 700;
+    segments += HpglSegment(x1, 100 + (i * 7) % 1300, x1 + 1 + (i * 13) % 250, 100 + (i * 3) % 1300);
+  }
+  std::string texts = VgaHeader + HpglText(400, 700, "AB");
+  for (int i = 1; i < MaxStrings; ++i)
+    texts += HpglText(1000 + (i * 37) % 800, 100 + (i * 11) % 1300, "t" + std::to_string(i));
+  struct Case {
+    const char* what;
+    std::string file;
+    std::string copy;  // picking the record and copying it elsewhere
+    std::string message;
+  };
+  const Case cases[] = {
+      {"segment", segments,
+       "click 600 500\n" + PanelClick(2) + PressAt(600, 500) + MoveTo(610, 495) + PressAt(616, 492),
+       CP866("Таблица отрезков заполнена.")},
+      {"text", texts, "click 400 700\npixel 50 45\npress\nmouse 700 1300\nrelease\n",
+       CP866("Таблица строк заполнена.")},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    RunResult r =
+        RunWithFiles({{"full.plt", c.file}},
+                     Start + ReadCommand("full.plt") + ShotAt("before.png") + MenuClick(6) + c.copy +
+                         ShotAt("after.png") + MenuClick(9) + ShotAt("redrawn.png") + SaveAndExit(),
+                     120);
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_TRUE(ReadFileBytes(r.dir + "/out.plt") == c.file) << "the drawing changed";
+    Image before = ShotOf(r, "before.png"), after = ShotOf(r, "after.png");
+    EXPECT_TRUE(StatusShows(after, c.message));
+    EXPECT_EQ(DrawingDifferences(before, after), 0);
+    EXPECT_EQ(DrawingDifferences(after, ShotOf(r, "redrawn.png")), 0);
+    EXPECT_EQ(MenuColumnDifferences(before, after), 0);
+    RemoveTree(r.dir);
+  }
+}
+
 }  // namespace

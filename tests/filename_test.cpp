@@ -78,6 +78,12 @@ INSTANTIATE_TEST_SUITE_P(
                        "type sub/.\nkey Tab\nkey Enter\n", "sub/.hidden.plt"},
         CompletionCase{"NameInAFolder", {{"sub/deep.plt", OneSegmentAt(480)}, {"dee.plt", OneSegmentAt(490)}},
                        "type sub/d\nkey Tab\nkey Enter\n", "sub/deep.plt"},
+        CompletionCase{"FolderIsCompletedWithItsSlash",
+                       {{"sub/deep.plt", OneSegmentAt(480)}, {"x.plt", OneSegmentAt(490)}},
+                       "type su\nkey Tab\ntype deep.plt\nkey Enter\n", "sub/deep.plt"},
+        CompletionCase{"FolderAndFileShareTheirStart",
+                       {{"sub/deep.plt", OneSegmentAt(480)}, {"subway.plt", OneSegmentAt(490)}},
+                       "type su\nkey Tab\ntype /deep.plt\nkey Enter\n", "sub/deep.plt"},
         CompletionCase{"CyrillicNameOnDiskInUtf8", {{"план.plt", OneSegmentAt(500)}, {"плюс.plt", OneSegmentAt(510)}},
                        "type пла\nkey Tab\nkey Enter\n", "план.plt"},
         CompletionCase{"NameOutsideTheCodePageIsNotOffered",
@@ -108,6 +114,62 @@ TEST(FileNamePrompt, SecondTabListsTheMatchesOnTheStatusLine) {
   EXPECT_TRUE(StatusShows(ShotOf(r, "shot-two.png"), "abc1.plt abc2.plt abd.plt"));
   // A typed character ends the run of Tabs: the next Tab is a first one again.
   EXPECT_TRUE(StatusShows(ShotOf(r, "shot-three.png"), "abc1.plt abc2.plt abd.plt"));
+  RemoveTree(dir);
+}
+
+// Folders are listed with their "/".
+TEST(FileNamePrompt, TheListShowsFoldersWithTheirSlash) {
+  std::string dir = FolderWith({{"pa.plt", "x"}, {"pb/in.plt", "x"}, {"pc.plt", "x"}});
+  RunResult r = RunZerik(
+      Start + MenuClick(0) + "type p\nkey Tab\nkey Tab\nshot list.png\nkey Esc\n" + ExitCommand(), {}, dir);
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_TRUE(StatusShows(ShotOf(r, "list.png"), "pa.plt pb/ pc.plt"));
+  RemoveTree(dir + "/pb");
+  RemoveTree(dir);
+}
+
+// The list goes with the prompt, however it ends: the status line then holds the readout alone.
+TEST(FileNamePrompt, TheListGoesWhenThePromptEnds) {
+  Files files;
+  for (int i = 10; i < 40; ++i)
+    files.push_back({"name-" + std::to_string(i) + ".plt", OneSegmentAt(400 + i)});
+  const std::string ends[] = {"key Esc\n", "type 0.plt\nkey Enter\n"};
+  for (const std::string& end : ends) {
+    SCOPED_TRACE(end);
+    std::string dir = FolderWith(files);
+    RunResult r =
+        RunZerik(Start + MenuClick(7) + MenuClick(0) + "type name-1\nkey Tab\nkey Tab\nshot list.png\n" +
+                     end + ShotAt("after.png") + ExitCommand(),
+                 {}, dir);
+    EXPECT_EQ(r.status, 0) << r.err;
+    ASSERT_TRUE(StatusHas(ShotOf(r, "list.png"), "name-10.plt name-11.plt")) << "no list to go";
+    Image after = ShotOf(r, "after.png");
+    EXPECT_TRUE(ReadoutShows(after, "x=1500 y=1300"));
+    EXPECT_EQ(after.CountSet(1, 465, 638, 478), after.CountSet(512, 465, 615, 478))
+        << "more than the readout";
+    RemoveTree(dir);
+  }
+}
+
+// A file name takes no control byte: the keys that type one do nothing in the prompts of Чтение
+// and Запись, and the name is made of the other keys.
+TEST(FileNamePrompt, ControlBytesDoNothing) {
+  // Every control byte but those of the keys the prompt takes: Backspace, Tab, Enter, Esc, and
+  // Ctrl-C, which ends the program; 00 is the start of an extended key.
+  const std::string controls =
+      "key Ctrl-Z\nkey Ctrl-A\nkey Ctrl-Y\n"
+      "bytes 01 02 04 05 06 07 0B 0C 0E 0F 10 11 12 13 14 15 16 17 18 19 1A 1C 1D 1E 1F\n";
+  std::string dir = FolderWith({{"abc.plt", OneSegmentAt(400)}});
+  RunResult r =
+      RunZerik(Start + MenuClick(0) + "type ab\n" + controls + "type c.plt\nkey Enter\n" + MenuClick(1) +
+                   "type o\n" + controls + "type ut.plt\nshot box.png\nkey Enter\n" + ExitCommand(),
+               {}, dir);
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(ReadFileBytes(dir + "/out.plt"), OneSegmentAt(400)) << "abc.plt was not read";
+  // The input starts after the 11 characters of the prompt; the text cursor overlaps the last cell.
+  EXPECT_TRUE(TextAt(ShotOf(r, "box.png"), 192, 30, "out.pl"));
+  for (const std::string& name : NamesIn(dir))
+    for (unsigned char c : name) EXPECT_GE(c, 0x20) << "a name with a control byte was made";
   RemoveTree(dir);
 }
 

@@ -197,7 +197,7 @@ TEST(Snap, TheMarkerAndTheReadoutShowTheSnappedPoint) {
   // the indicator aside.
   EXPECT_TRUE(ReadoutShows(snapped, "x=1200 y= 700"));
   EXPECT_FALSE(MarkerAt(snapped, PixelX(1206), PixelY(712)));
-  EXPECT_EQ(DifferencesIn(snapped, exact, 0, 0, 447, 479), 0);
+  EXPECT_EQ(DifferencesIn(snapped, exact, 0, 0, 439, 479), 0);
   EXPECT_EQ(DifferencesIn(snapped, exact, 512, 0, 639, 479), 0);
   EXPECT_TRUE(ReadoutShows(away, "x=1230 y= 705")) << "out of reach the cursor is where the mouse is";
   EXPECT_TRUE(MarkerAt(away, PixelX(1230), PixelY(705)));
@@ -210,7 +210,7 @@ struct IndicatorPlace {
 };
 
 TEST(Snap, TheIndicatorShowsWhileOnAndGoesWithTheSecondF3) {
-  const IndicatorPlace places[] = {{"vga", 448, 474, 638}, {"herc", 650, 342, 718}, {"svga", 954, 762, 1022}};
+  const IndicatorPlace places[] = {{"vga", 440, 474, 638}, {"herc", 650, 342, 718}, {"svga", 954, 762, 1022}};
   for (const IndicatorPlace& p : places) {
     RunResult r = RunZerik(Start + "shot before.png\n" + F3 + "shot on.png\n" + MenuClick(9) + "shot redrawn.png\n" +
                                MenuClick(7) + "pixel 300 100\nshot readout.png\n" + F3 + "shot off.png\n" +
@@ -234,6 +234,25 @@ TEST(Snap, TheIndicatorShowsWhileOnAndGoesWithTheSecondF3) {
   }
 }
 
+// Whichever of the two stands left, one blank cell stays between it and the other.
+TEST(Snap, ABlankCellStandsBetweenTheIndicatorAndTheReadout) {
+  const IndicatorPlace places[] = {{"vga", 440, 474, 638}, {"herc", 650, 342, 718}, {"svga", 954, 762, 1022}};
+  const int readout = 512, readoutEnd = 512 + 13 * 8;  // "x=1500 y=1300" from column 512
+  for (const IndicatorPlace& p : places) {
+    SCOPED_TRACE(p.adapter);
+    RunResult r = RunZerik(Start + MenuClick(7) + F3 + "pixel 300 100\nshot both.png\n" + ExitCommand(),
+                           {std::string("ZERIK_ADAPTER=") + p.adapter});
+    ASSERT_EQ(r.status, 0) << r.err;
+    Image both = ShotOf(r, "both.png");
+    ASSERT_TRUE(TextAt(both, p.column, p.bottom, Indicator));
+    ASSERT_TRUE(TextAt(both, readout, p.bottom, "x="));
+    int gap = p.column < readout ? readout - (p.column + 64) : p.column - readoutEnd;
+    EXPECT_GE(gap, 8) << "the indicator at " << p.column << " and the readout at " << readout;
+    int blank = p.column < readout ? readout - 8 : p.column - 8;
+    EXPECT_EQ(both.CountSet(blank, p.bottom - 9, blank + 7, p.bottom + 3), 0);
+  }
+}
+
 TEST(Snap, MessagesKeepTheIndicatorAndTheLongestHideItOn640) {
   const std::string pick = CP866(" Совместите курсор с выбираемым объектом и нажмите кнопку.");
   RunResult r = RunZerik(Start + F3 + MenuClick(6) + "shot prompt.png\n" + ClickAt(1500, 1000) +
@@ -242,8 +261,8 @@ TEST(Snap, MessagesKeepTheIndicatorAndTheLongestHideItOn640) {
   EXPECT_TRUE(StatusShows(ShotOf(r, "prompt.png"), pick)) << "the message is shown whole";
   Image notFound = ShotOf(r, "notfound.png");
   EXPECT_TRUE(StatusHas(notFound, CP866(" Объект не найден. Нажмите Esc.")));
-  EXPECT_TRUE(TextAt(notFound, 448, 474, Indicator));
-  EXPECT_TRUE(TextAt(ShotOf(r, "after.png"), 448, 474, Indicator));
+  EXPECT_TRUE(TextAt(notFound, 440, 474, Indicator));
+  EXPECT_TRUE(TextAt(ShotOf(r, "after.png"), 440, 474, Indicator));
 }
 
 TEST(Snap, ASegmentBeingMovedIsNotHeldByItsOwnEnds) {

@@ -194,6 +194,65 @@ TEST(Undo, ModifiedFollowsTheSavedState) {
   }
 }
 
+// The script run with the files in a fresh folder and the drawing named on the command line.
+RunResult RunNamedAtStart(const std::vector<std::pair<std::string, std::string>>& files,
+                          const std::string& drawing, const std::string& script) {
+  RunResult r;
+  r.dir = MakeTempDir();
+  for (const auto& f : files) WriteFileBytes(r.dir + "/" + f.first, f.second);
+  WriteFileBytes(r.dir + "/session.zs", script);
+  SpawnOptions how;
+  how.dir = r.dir;
+  how.out = r.dir + "/.stdout";
+  how.err = r.dir + "/.stderr";
+  r.status =
+      ExitCodeOf(WaitForExit(SpawnProgram({ZERIK_BINARY, "--script", "session.zs", drawing}, how), 60));
+  r.err = ReadFileBytes(how.err);
+  return r;
+}
+
+// Undo and redo bring back the drawing's name with its state: after them a segment is drawn and
+// Запись takes the name Up gives, so the file that name holds shows which name came back.
+TEST(Undo, UpOffersTheNameThatWentWithTheStateBroughtBack) {
+  const std::string a = VgaHeader + HpglSegment(400, 500, 800, 500);
+  const std::string b = VgaHeader + HpglSegment(400, 900, 900, 1200);
+  const std::string drawn = HpglSegment(1000, 300, 1400, 300);    // the segment drawn before the save
+  const std::string first = HpglSegment(1500, 1000, 1800, 1100);  // one drawn into the erased drawing
+  struct Case {
+    const char* name;
+    std::string steps;    // after a.plt was read at start
+    std::string a, b, c;  // a.plt, b.plt and c.plt afterwards, "" for no file
+  };
+  const Case cases[] = {
+      {"ReadAfterEraseBothUndone", MenuClick(2) + ReadCommand("b.plt") + Key("Ctrl-Z") + Key("Ctrl-Z"),
+       a + drawn, b, ""},
+      {"EraseUndone", MenuClick(2) + Key("Ctrl-Z"), a + drawn, b, ""},
+      {"ReadAfterEraseUndoneAndRedone",
+       MenuClick(2) + ReadCommand("b.plt") + Key("Ctrl-Z") + Key("Ctrl-Z") + Key("Ctrl-Y") + Key("Ctrl-Y"), a,
+       b + drawn, ""},
+      {"ReadIntoTheDrawingUndone", ReadCommand("b.plt") + Key("Ctrl-Z"), a + drawn, b, ""},
+      // The save names every state since Стирание: redone up to it, the drawing is c.plt's again.
+      {"SavedAfterEraseUndoneAndRedone",
+       MenuClick(2) + Drag(1500, 1000, 1800, 1100) + WriteCommand("c.plt") + Key("Ctrl-Z") + Key("Ctrl-Z") +
+           Key("Ctrl-Y") + Key("Ctrl-Y"),
+       a, b, VgaHeader + first + drawn},
+      // A save under a new name holds back to the step that named the drawing.
+      {"SavedUnderANewNameThenUndone", Drag(1500, 1000, 1800, 1100) + WriteCommand("c.plt") + Key("Ctrl-Z"),
+       a, b, a + drawn},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    RunResult r = RunNamedAtStart(
+        {{"a.plt", a}, {"b.plt", b}}, "a.plt",
+        c.steps + Drag(1000, 300, 1400, 300) + MenuClick(1) + "key Up\nkey Enter\nkey y\n" + ExitCommand());
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(ReadFileBytes(r.dir + "/a.plt"), c.a);
+    EXPECT_EQ(ReadFileBytes(r.dir + "/b.plt"), c.b);
+    EXPECT_EQ(FileExists(r.dir + "/c.plt") ? ReadFileBytes(r.dir + "/c.plt") : "", c.c);
+    RemoveTree(r.dir);
+  }
+}
+
 // Ctrl-C still ends the program at once with status 1, but a changed drawing is kept first.
 TEST(CtrlC, KeepsAChangedDrawingInARescueFile) {
   struct Case {

@@ -9,13 +9,14 @@
 #include "ui/status.h"
 
 static std::string LastName;  // CP866, the last name given to Чтение or Запись
+static int MatchesShown = 0;  // the status line holds a list of matches
 
 void RememberFileName(const std::string& cp866name) { LastName = cp866name; }
 
 void RememberNativeFileName(const char* name) {
   std::string cp866 = Utf8ToCp866(name);
-  // A name spelt differently would name another file.
-  if (Cp866ToUtf8(cp866.c_str()) == name) LastName = cp866;
+  // A name spelt differently would name another file: Up then offers none.
+  LastName = Cp866ToUtf8(cp866.c_str()) == name ? cp866 : "";
 }
 
 const std::string& LastFileName() { return LastName; }
@@ -31,6 +32,12 @@ static void ShowMatches(const std::vector<std::string>& matches) {
     line += m;
   }
   ShowStatus(line.c_str());
+  MatchesShown = 1;
+}
+
+void ClearFileNameMatches() {
+  if (MatchesShown) ClearStatus();
+  MatchesShown = 0;
 }
 
 std::string CompleteFileName(const std::string& typed, int listMatches) {
@@ -43,7 +50,9 @@ std::string CompleteFileName(const std::string& typed, int listMatches) {
   for (const std::string& name : names) {
     // Hidden names only for a part that asks for them.
     if (name[0] == '.' && (part.empty() || part[0] != '.')) continue;
-    if (name.compare(0, part.size(), part) == 0) matches.push_back(name);
+    if (name.compare(0, part.size(), part) != 0) continue;
+    // A folder is offered with its "/", so that completing it leads into it.
+    matches.push_back(IsFolder((folder + name).c_str()) ? name + "/" : name);
   }
   if (matches.empty()) return typed;
   std::string common = matches[0];

@@ -52,7 +52,8 @@ int16_t SnapIndicatorColumn() {
   int16_t width = static_cast<int16_t>(textwidth(SnapIndicator));
   int16_t right = static_cast<int16_t>(AreaRight - 1 - width);
   if (right >= ReadoutColumn + (ReadoutCharacters + 1) * CharWidth) return right;
-  return static_cast<int16_t>(ReadoutColumn - width);
+  // One blank cell between the indicator and the readout, so that neither runs into the other.
+  return static_cast<int16_t>(ReadoutColumn - CharWidth - width);
 }
 
 void ShowSnapState() {
@@ -133,6 +134,8 @@ uint8_t InputLine(int16_t x, int16_t y, const char* prompt, char* buffer, size_t
     if (c == 10 || c == 13) break;
     if (kind == InputDrawingText && (c == 3 || c == 0x1A)) continue;
     if (kind == InputFileName) {
+      // A file name takes no control byte: the keys that type one do nothing here.
+      if (c < 0x20 && c != 0 && c != 8 && c != 9) continue;
       tabs = c == 9 ? tabs + 1 : 0;
       std::string text;
       if (c == 9) text = CompleteFileName(std::string(buffer, static_cast<size_t>(n)), tabs > 1);
@@ -156,7 +159,10 @@ uint8_t InputLine(int16_t x, int16_t y, const char* prompt, char* buffer, size_t
     ++n;
   }
   if (size > 0) buffer[n] = 0;
-  if (kind == InputFileName && n > 0) RememberFileName(buffer);
+  if (kind == InputFileName) {
+    if (n > 0) RememberFileName(buffer);
+    ClearFileNameMatches();
+  }
   if (boxed) putimage(x, y - 14, PromptImage, COPY_PUT);
   return size > 0 ? static_cast<uint8_t>(buffer[0]) : 0;
 }

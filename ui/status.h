@@ -23,7 +23,7 @@ void ShowStatus(const char* text);
 void ShowSegmentTableFull();
 void ShowStringTableFull();
 // Pixel column of the snap indicator: right of the readout where the line has room for both,
-// else the cells just left of the readout, which only the longest messages reach.
+// else left of the readout with one blank cell between, which only the longest messages reach.
 int16_t SnapIndicatorColumn();
 // Shows "Привязка" at its column while snapping is on, clears it while off; a message that
 // reaches into the column keeps it.
@@ -38,7 +38,7 @@ uint8_t AskYesNo(const char* prompt, int16_t escCancels);
 // What a typed line is for: it decides which keys the editor takes.
 const int16_t InputPlain = 0;        // every byte but Esc, Enter and Backspace is stored
 const int16_t InputDrawingText = 1;  // a drawing's text: not 03h and 1Ah, which would end its label or the file's data
-const int16_t InputFileName = 2;     // a file name: Tab completes it, Up gives the last name, other extended keys do nothing
+const int16_t InputFileName = 2;     // a file name: Tab completes, Up recalls; no control byte or other extended key
 // Edits one line into buffer (size bytes with the terminator); returns its first byte, 0 when empty.
 uint8_t InputLine(int16_t x, int16_t y, const char* prompt, char* buffer, size_t size, int16_t boxed,
                   int16_t kind = InputPlain);
