@@ -20,6 +20,7 @@
 #include <string>
 #include <vector>
 
+#include "tests/fault_hook.h"
 #include "tests/question_box.h"
 #include "tests/support.h"
 #include "tests/xvfb_support.h"
@@ -541,8 +542,10 @@ TEST_P(SaveLostDisplayTest, TheOldFileStaysWholeAndNothingIsLeftBeside) {
   if (c.secondName) {
     ASSERT_EQ(link((dir + "/pic.png").c_str(), (dir + "/pic2.png").c_str()), 0);
   }
-  ASSERT_NO_FATAL_FAILURE(StartZerik("vga", {"/usr/bin/env", std::string("LD_PRELOAD=") + ZERIK_FAULT_HOOK,
-                                             "ZERIK_FAULT=slow:pic.png:50", ZERIK_BINARY}));
+  std::vector<std::string> command = {"/usr/bin/env"};
+  for (const std::string& entry : FaultEnv("slow:pic.png:50")) command.push_back(entry);
+  command.push_back(ZERIK_BINARY);
+  ASSERT_NO_FATAL_FAILURE(StartZerik("vga", command));
   ASSERT_NO_FATAL_FAILURE(WaitForHelpText());
   ASSERT_NO_FATAL_FAILURE(Key("space"));
   ASSERT_TRUE(WaitForGraphics()) << "the graphics screen did not show" << Log();
