@@ -134,7 +134,24 @@ static void RunMenuRow(int16_t row) {
 // Closing the window is the menu command Выход.
 static void CloseWindowCommand() { RunMenuRow(MenuRowOf(LeaveAfterOffer)); }
 
+// ZERIK_MAX_SEGMENTS and ZERIK_MAX_STRINGS lower the tables' limits (tests reach a full table
+// without millions of records); a value that is no number from 1 up is left aside.
+static void LowerTableLimits() {
+  const struct {
+    const char* name;
+    int32_t* limit;
+  } limits[] = {{"ZERIK_MAX_SEGMENTS", &SegmentLimit}, {"ZERIK_MAX_STRINGS", &StringLimit}};
+  for (const auto& l : limits) {
+    const char* value = getenv(l.name);
+    if (!value || !*value) continue;
+    char* end = nullptr;
+    long n = strtol(value, &end, 10);
+    if (*end == 0 && n >= 1 && n < *l.limit) *l.limit = static_cast<int32_t>(n);
+  }
+}
+
 void StartDrawing() {
+  LowerTableLimits();
   StartGraphics();
   CharWidth = textwidth("A");
   CharHeight = textheight("A");
@@ -144,14 +161,12 @@ void StartDrawing() {
   AreaRight = ScreenMaxX - 4;
   StatusTop = ScreenMaxY - StatusHeight;
 
-  // Records are allocated by count: on this machine a text entry is wider than eight bytes.
-  SegmentTable = static_cast<Segment*>(malloc(sizeof(Segment) * MaxSegments));
-  StringTable = static_cast<StringEntry*>(malloc(sizeof(StringEntry) * MaxStrings));
+  int16_t tables = StartTables();
   MenuColumnSave = malloc(imagesize(0, 0, MenuColumnRight, StatusTop - 1));
   // Every question and input box lies right of the menu and is 17 pixel rows high.
   PromptImage = malloc(imagesize(PressColumn, 0, ScreenMaxX, 16));
   MenuRowSave = malloc(imagesize(0, 0, PanelRight - 1, MenuRowHeight));
-  if (!SegmentTable || !StringTable || !MenuColumnSave || !PromptImage || !MenuRowSave)
+  if (!tables || !MenuColumnSave || !PromptImage || !MenuRowSave)
     FatalExit(CP866("Ошибка памяти"));
 
   CursorMaxX = PixelToUnitX(AreaRight);

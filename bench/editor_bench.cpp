@@ -102,7 +102,7 @@ void BM_Texts1000(benchmark::State& state) {
   Redraw(CursorX, CursorY);
   setwritemode(COPY_PUT);
   for (auto _ : state)
-    for (int16_t j = 0; j < StringCount; ++j)
+    for (int32_t j = 0; j < StringCount; ++j)
       outtextxy(UnitToPixelX(StringTable[j].x), UnitToPixelY(StringTable[j].y), StringTable[j].text);
   setwritemode(XOR_PUT);
   FillTables(0, 0);

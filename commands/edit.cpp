@@ -30,7 +30,7 @@ static void ToggleSegmentMarkers(int16_t x1, int16_t y1, int16_t x2, int16_t y2)
   ToggleCursorMarker(Midpoint(x1, x2), Midpoint(y1, y2));
 }
 
-void EditSegment(int16_t i, int16_t* x, int16_t* y, int16_t x1, int16_t y1, int16_t x2, int16_t y2) {
+void EditSegment(int32_t i, int16_t* x, int16_t* y, int16_t x1, int16_t y1, int16_t x2, int16_t y2) {
   int16_t cx = *x, cy = *y;
   int16_t px, py, buttons = 0;
   int16_t X1 = UnitToPixelX(x1), Y1 = UnitToPixelY(y1);
@@ -118,7 +118,7 @@ void EditSegment(int16_t i, int16_t* x, int16_t* y, int16_t x1, int16_t y1, int1
   Modified = 1;
 }
 
-void EditString(int16_t j, int16_t* x, int16_t* y) {
+void EditString(int32_t j, int16_t* x, int16_t* y) {
   int16_t cx = *x, cy = *y;
   int16_t px, py, buttons = 0;
   int16_t sx = StringTable[j].x, sy = StringTable[j].y;

@@ -2,6 +2,8 @@
 // which are then deleted, moved or copied together through the selection panel.
 #include "commands/group.h"
 
+#include <vector>
+
 #include "commands/select.h"
 #include "input/coords.h"
 #include "input/cursor.h"
@@ -21,9 +23,9 @@ static const uint8_t EscKey = 27;
 
 static const int16_t PanelBottom = SelectionPanelTop + MenuRowHeight * SelectionRowCount;
 
-static int16_t GroupSegments[MaxSegments];  // table indices of the framed segments, ascending
-static int16_t GroupStrings[MaxStrings];    // table indices of the framed texts, ascending
-static int16_t GroupSegmentCount = 0, GroupStringCount = 0;
+static std::vector<int32_t> GroupSegments;  // table indices of the framed segments, ascending
+static std::vector<int32_t> GroupStrings;   // table indices of the framed texts, ascending
+static int32_t GroupSegmentCount = 0, GroupStringCount = 0;
 static void* GroupBackground = nullptr;  // the screen behind the group while it follows the cursor
 
 static int Distance(int a, int b) { return a < b ? b - a : a - b; }
@@ -36,24 +38,27 @@ static void ToggleFrame(int16_t x1, int16_t y1, int16_t x2, int16_t y2) {
 
 // The segments with both ends and the texts with their anchor inside the frame, in table order.
 static void TakeFramed(int16_t x1, int16_t y1, int16_t x2, int16_t y2) {
-  GroupSegmentCount = GroupStringCount = 0;
-  for (int16_t i = 0; i < SegmentCount; ++i) {
+  GroupSegments.clear();
+  GroupStrings.clear();
+  for (int32_t i = 0; i < SegmentCount; ++i) {
     const Segment& s = SegmentTable[i];
     if (Between(s.x1, x1, x2) && Between(s.x2, x1, x2) && Between(s.y1, y1, y2) && Between(s.y2, y1, y2))
-      GroupSegments[GroupSegmentCount++] = i;
+      GroupSegments.push_back(i);
   }
-  for (int16_t j = 0; j < StringCount; ++j)
-    if (Between(StringTable[j].x, x1, x2) && Between(StringTable[j].y, y1, y2)) GroupStrings[GroupStringCount++] = j;
+  for (int32_t j = 0; j < StringCount; ++j)
+    if (Between(StringTable[j].x, x1, x2) && Between(StringTable[j].y, y1, y2)) GroupStrings.push_back(j);
+  GroupSegmentCount = static_cast<int32_t>(GroupSegments.size());
+  GroupStringCount = static_cast<int32_t>(GroupStrings.size());
 }
 
 static void ToggleGroupMarkers() {
-  for (int16_t k = 0; k < GroupSegmentCount; ++k) {
+  for (int32_t k = 0; k < GroupSegmentCount; ++k) {
     const Segment& s = SegmentTable[GroupSegments[k]];
     ToggleCursorMarker(s.x1, s.y1);
     ToggleCursorMarker(s.x2, s.y2);
     ToggleCursorMarker(Midpoint(s.x1, s.x2), Midpoint(s.y1, s.y2));
   }
-  for (int16_t k = 0; k < GroupStringCount; ++k) ToggleCursorMarker(StringTable[GroupStrings[k]].x, StringTable[GroupStrings[k]].y);
+  for (int32_t k = 0; k < GroupStringCount; ++k) ToggleCursorMarker(StringTable[GroupStrings[k]].x, StringTable[GroupStrings[k]].y);
 }
 
 // The screen behind a group that follows the cursor, without the cursor marker: the drawing
@@ -67,8 +72,8 @@ static bool SaveGroupBackground(bool lift, int16_t cx, int16_t cy) {
     // Segments never start left of the menu column's edge; the panel and the status line stay.
     ClearRect(MenuColumnRight, 1, static_cast<int16_t>(ScreenMaxX - 1), static_cast<int16_t>(StatusTop - 1));
     setwritemode(COPY_PUT);
-    int16_t next = 0;
-    for (int16_t i = 0; i < SegmentCount; ++i) {
+    int32_t next = 0;
+    for (int32_t i = 0; i < SegmentCount; ++i) {
       if (next < GroupSegmentCount && GroupSegments[next] == i) {
         ++next;
         continue;
@@ -77,7 +82,7 @@ static bool SaveGroupBackground(bool lift, int16_t cx, int16_t cy) {
       DrawSegment(s.x1, s.y1, s.x2, s.y2);
     }
     next = 0;
-    for (int16_t j = 0; j < StringCount; ++j) {
+    for (int32_t j = 0; j < StringCount; ++j) {
       if (next < GroupStringCount && GroupStrings[next] == j) {
         ++next;
         continue;
@@ -96,12 +101,12 @@ static bool SaveGroupBackground(bool lift, int16_t cx, int16_t cy) {
 static void ShowGroupAt(int16_t dx, int16_t dy, int16_t cx, int16_t cy) {
   putimage(0, 0, GroupBackground, COPY_PUT);
   setwritemode(COPY_PUT);
-  for (int16_t k = 0; k < GroupSegmentCount; ++k) {
+  for (int32_t k = 0; k < GroupSegmentCount; ++k) {
     const Segment& s = SegmentTable[GroupSegments[k]];
     DrawSegment(static_cast<int16_t>(s.x1 + dx), static_cast<int16_t>(s.y1 + dy), static_cast<int16_t>(s.x2 + dx),
                 static_cast<int16_t>(s.y2 + dy));
   }
-  for (int16_t k = 0; k < GroupStringCount; ++k) {
+  for (int32_t k = 0; k < GroupStringCount; ++k) {
     const StringEntry& e = StringTable[GroupStrings[k]];
     outtextxy(UnitToPixelX(static_cast<int16_t>(e.x + dx)), UnitToPixelY(static_cast<int16_t>(e.y + dy)), e.text);
   }
@@ -143,19 +148,18 @@ static bool FollowCursor(bool lift, int16_t fx, int16_t fy, int16_t* cx, int16_t
 
 static void DeleteGroup() {
   SetStepKind(StepDelete);
-  // From the last index down, so that the indices still to go stay where they were.
-  for (int16_t k = GroupSegmentCount; k > 0; --k) RemoveSegmentAt(GroupSegments[k - 1]);
-  for (int16_t k = GroupStringCount; k > 0; --k) RemoveStringAt(GroupStrings[k - 1]);
+  RemoveSegmentsAt(GroupSegments.data(), GroupSegmentCount);
+  RemoveStringsAt(GroupStrings.data(), GroupStringCount);
 }
 
 static void MoveGroup(int16_t dx, int16_t dy) {
   SetStepKind(StepMove);
-  for (int16_t k = 0; k < GroupSegmentCount; ++k) {
+  for (int32_t k = 0; k < GroupSegmentCount; ++k) {
     Segment s = SegmentTable[GroupSegments[k]];
     SetSegmentAt(GroupSegments[k], Segment{static_cast<int16_t>(s.x1 + dx), static_cast<int16_t>(s.y1 + dy),
                                            static_cast<int16_t>(s.x2 + dx), static_cast<int16_t>(s.y2 + dy)});
   }
-  for (int16_t k = 0; k < GroupStringCount; ++k) {
+  for (int32_t k = 0; k < GroupStringCount; ++k) {
     const StringEntry& e = StringTable[GroupStrings[k]];
     MoveStringTo(GroupStrings[k], static_cast<int16_t>(e.x + dx), static_cast<int16_t>(e.y + dy));
   }
@@ -165,16 +169,16 @@ static void MoveGroup(int16_t dx, int16_t dy) {
 // full table's message, null otherwise.
 static const char* CopyGroup(int16_t dx, int16_t dy) {
   SetStepKind(StepCopy);
-  if (SegmentCount + GroupSegmentCount > MaxSegments) return CP866("Таблица отрезков заполнена.");
-  if (StringCount + GroupStringCount > MaxStrings) return CP866("Таблица строк заполнена.");
-  int16_t segments = GroupSegmentCount;
-  for (int16_t k = 0; k < segments; ++k) {
+  if (!ReserveSegments(SegmentCount + GroupSegmentCount)) return CP866("Таблица отрезков заполнена.");
+  if (!ReserveStrings(StringCount + GroupStringCount)) return CP866("Таблица строк заполнена.");
+  int32_t segments = GroupSegmentCount;
+  for (int32_t k = 0; k < segments; ++k) {
     Segment s = SegmentTable[GroupSegments[k]];
     AddSegment(static_cast<int16_t>(s.x1 + dx), static_cast<int16_t>(s.y1 + dy), static_cast<int16_t>(s.x2 + dx),
                static_cast<int16_t>(s.y2 + dy));
   }
-  int16_t strings = GroupStringCount;
-  for (int16_t k = 0; k < strings; ++k) {
+  int32_t strings = GroupStringCount;
+  for (int32_t k = 0; k < strings; ++k) {
     const StringEntry& e = StringTable[GroupStrings[k]];
     AddString(static_cast<int16_t>(e.x + dx), static_cast<int16_t>(e.y + dy), e.text);
   }

@@ -22,8 +22,8 @@ static const int TextReach = 50;
 
 static int32_t Abs32(int32_t v) { return v < 0 ? -v : v; }
 
-int16_t FindSegmentAt(int16_t cx, int16_t cy) {
-  for (int16_t i = 0; i < SegmentCount; ++i) {
+int32_t FindSegmentAt(int16_t cx, int16_t cy) {
+  for (int32_t i = 0; i < SegmentCount; ++i) {
     const Segment& s = SegmentTable[i];
     // A dragged end can leave the record with x1 > x2; it must stay pickable.
     int left = s.x1 < s.x2 ? s.x1 : s.x2;
@@ -42,8 +42,8 @@ int16_t FindSegmentAt(int16_t cx, int16_t cy) {
   return -1;
 }
 
-int16_t FindStringAt(int16_t cx, int16_t cy) {
-  for (int16_t j = 0; j < StringCount; ++j) {
+int32_t FindStringAt(int16_t cx, int16_t cy) {
+  for (int32_t j = 0; j < StringCount; ++j) {
     int ex = cx - StringTable[j].x, ey = cy - StringTable[j].y;
     if ((ex < 0 ? -ex : ex) + (ey < 0 ? -ey : ey) < TextReach) return j;
   }
@@ -67,13 +67,13 @@ void SelectObject(int16_t* x, int16_t* y) {
   ClearStatus();
 
   bool found = false;
-  int16_t i = FindSegmentAt(cx, cy);
+  int32_t i = FindSegmentAt(cx, cy);
   if (i >= 0) {
     Segment s = SegmentTable[i];
     EditSegment(i, &cx, &cy, s.x1, s.y1, s.x2, s.y2);
     found = true;
   } else {
-    int16_t j = FindStringAt(cx, cy);
+    int32_t j = FindStringAt(cx, cy);
     if (j >= 0) {
       EditString(j, &cx, &cy);
       found = true;

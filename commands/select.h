@@ -9,6 +9,6 @@ extern void* MenuColumnSave;  // the menu column while the selection panel cover
 void SelectObject(int16_t* x, int16_t* y);
 void ShowSelectionPanel();
 // Index of the first segment the pick position reaches, or -1.
-int16_t FindSegmentAt(int16_t cx, int16_t cy);
+int32_t FindSegmentAt(int16_t cx, int16_t cy);
 // Index of the first text whose anchor the pick position reaches, or -1.
-int16_t FindStringAt(int16_t cx, int16_t cy);
+int32_t FindStringAt(int16_t cx, int16_t cy);

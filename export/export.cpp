@@ -69,13 +69,13 @@ static void MeasurePage() {
   CellHeight = CharHeight * static_cast<double>(RangeY) / ScreenMaxY;
   int any = 0;
   BoxLeft = BoxBottom = BoxRight = BoxTop = 0;
-  for (int16_t i = 0; i < SegmentCount; ++i) {
+  for (int32_t i = 0; i < SegmentCount; ++i) {
     const Segment& s = SegmentTable[i];
     if (s.x1 == s.x2 && s.y1 == s.y2) continue;
     Extend(s.x1, s.y1, &any);
     Extend(s.x2, s.y2, &any);
   }
-  for (int16_t i = 0; i < StringCount; ++i) {
+  for (int32_t i = 0; i < StringCount; ++i) {
     const StringEntry& e = StringTable[i];
     Extend(e.x, e.y, &any);
     Extend(e.x + strlen(e.text) * CellWidth, e.y + CellHeight, &any);
@@ -236,7 +236,7 @@ static int WriteSvg(FILE* file) {
   fprintf(file, "<g stroke=\"#000000\" stroke-width=\"%.2f\" stroke-linecap=\"round\" "
                 "stroke-linejoin=\"round\" fill=\"none\">\n", LineWidthUnits);
   std::string line;
-  for (int16_t i = 0; i < SegmentCount; ++i) {
+  for (int32_t i = 0; i < SegmentCount; ++i) {
     const Segment& s = SegmentTable[i];
     if (!ExportGoesOn()) return 0;
     if (s.x1 == s.x2 && s.y1 == s.y2) continue;
@@ -254,7 +254,7 @@ static int WriteSvg(FILE* file) {
   fprintf(file, "</g>\n<g font-family=\"%s, monospace\" font-size=\"%.4f\" fill=\"#000000\">\n",
           FontFamily, CellHeight);
   double stretch = CellStretch();
-  for (int16_t i = 0; i < StringCount; ++i) {
+  for (int32_t i = 0; i < StringCount; ++i) {
     const StringEntry& e = StringTable[i];
     if (!ExportGoesOn()) return 0;
     // Stretched to the screen's cells, the text has the font's own width, so viewers need not
@@ -320,7 +320,7 @@ static void DrawPage(cairo_t* cr, int segments) {
   cairo_set_line_width(cr, LineWidthUnits);
   cairo_set_line_cap(cr, CAIRO_LINE_CAP_ROUND);
   cairo_set_line_join(cr, CAIRO_LINE_JOIN_ROUND);
-  for (int16_t i = 0; i < SegmentCount && segments; ++i) {
+  for (int32_t i = 0; i < SegmentCount && segments; ++i) {
     const Segment& s = SegmentTable[i];
     if (!ExportGoesOn()) return;
     if (s.x1 == s.x2 && s.y1 == s.y2) continue;
@@ -329,7 +329,7 @@ static void DrawPage(cairo_t* cr, int segments) {
   }
   cairo_stroke(cr);
   SetCellFont(cr);
-  for (int16_t i = 0; i < StringCount && ExportGoesOn(); ++i) ShowCellText(cr, StringTable[i]);
+  for (int32_t i = 0; i < StringCount && ExportGoesOn(); ++i) ShowCellText(cr, StringTable[i]);
 }
 
 static void AppendWhole(std::string* out, int value) {
@@ -346,7 +346,7 @@ static void AppendWhole(std::string* out, int value) {
 static std::string SegmentPath() {
   std::string path;
   path.reserve(static_cast<size_t>(SegmentCount) * 24);
-  for (int16_t i = 0; i < SegmentCount; ++i) {
+  for (int32_t i = 0; i < SegmentCount; ++i) {
     const Segment& s = SegmentTable[i];
     if (!ExportGoesOn()) return "";
     if (s.x1 == s.x2 && s.y1 == s.y2) continue;
@@ -525,7 +525,7 @@ static int WritePngPage(FILE* file, std::string* error) {
   }
   std::vector<InkLine> lines;
   lines.reserve(static_cast<size_t>(SegmentCount));
-  for (int16_t i = 0; i < SegmentCount; ++i) {
+  for (int32_t i = 0; i < SegmentCount; ++i) {
     const Segment& s = SegmentTable[i];
     if (s.x1 == s.x2 && s.y1 == s.y2) continue;
     lines.push_back(InkLine{PageX(s.x1) * PixelsPerUnit, PageY(s.y1) * PixelsPerUnit,

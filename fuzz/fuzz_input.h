@@ -1,6 +1,7 @@
 // What both readers' fuzzers share: the editor started headless once, each input put into a
-// memory file that the reader opens by name, and an input starting with '#' read into nearly
-// full tables.
+// memory file that the reader opens by name, and an input starting with '#' or '$' read into
+// nearly full tables: lowered to the old limits of 8000 segments and 1000 texts ('#'), or to
+// 32768 and 65536 (the 16-bit bounds, '$'); other inputs read into empty tables at the real limits.
 #pragma once
 #include <sys/mman.h>
 #include <unistd.h>
@@ -14,8 +15,6 @@
 #include "model/tables.h"
 #include "platform/platform.h"
 
-static const int PrefillSegments = MaxSegments - 5;
-static const int PrefillStrings = MaxStrings - 5;
 static char PrefillText[] = "";  // shared by the prefilled entries, never released
 
 static int InputFd = -1;    // memory file that holds the current input
@@ -42,10 +41,15 @@ static void TakeInput(const uint8_t* data, size_t size, int* segmentsBefore, int
   if (ftruncate(InputFd, 0) != 0) abort();
   if (size > 0 && pwrite(InputFd, data, size, 0) != static_cast<ssize_t>(size)) abort();
   *segmentsBefore = *stringsBefore = 0;
-  if (size > 0 && data[0] == '#') {
-    for (int i = 0; i < PrefillSegments; ++i) SegmentTable[i] = {0, 0, 1, 1};
-    for (int i = 0; i < PrefillStrings; ++i) StringTable[i] = {0, 0, PrefillText};
-    *segmentsBefore = SegmentCount = PrefillSegments;
-    *stringsBefore = StringCount = PrefillStrings;
+  SegmentLimit = MaxSegments;
+  StringLimit = MaxStrings;
+  if (size > 0 && (data[0] == '#' || data[0] == '$')) {
+    SegmentLimit = data[0] == '#' ? 8000 : 32768;
+    StringLimit = data[0] == '#' ? 1000 : 65536;
+    if (!ReserveSegments(SegmentLimit) || !ReserveStrings(StringLimit)) abort();
+    for (int i = 0; i < SegmentLimit - 5; ++i) SegmentTable[i] = {0, 0, 1, 1};
+    for (int i = 0; i < StringLimit - 5; ++i) StringTable[i] = {0, 0, PrefillText};
+    *segmentsBefore = SegmentCount = SegmentLimit - 5;
+    *stringsBefore = StringCount = StringLimit - 5;
   }
 }

@@ -41,8 +41,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   fclose(file);
 
   if (whole != 0 && whole != 1) Fail("result", whole);
-  if (SegmentCount < segmentsBefore || SegmentCount > MaxSegments) Fail("segment count", SegmentCount);
-  if (StringCount < stringsBefore || StringCount > MaxStrings) Fail("string count", StringCount);
+  if (SegmentCount < segmentsBefore || SegmentCount > SegmentLimit) Fail("segment count", SegmentCount);
+  if (StringCount < stringsBefore || StringCount > StringLimit) Fail("string count", StringCount);
   if (GeneralSegmentsTaken != SegmentCount - segmentsBefore) Fail("segments taken", SegmentCount);
   if (GeneralStringsTaken != StringCount - stringsBefore) Fail("strings taken", StringCount);
   for (int i = segmentsBefore; i < SegmentCount; ++i) {

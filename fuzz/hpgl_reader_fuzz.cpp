@@ -1,6 +1,6 @@
 // Arbitrary bytes as the drawing file: opened as a text-mode stream, read into the tables and
 // drawn, then the tables and the reader's word on whether it took the whole file are checked
-// against the reading rules. A file whose first byte is '#' is read into nearly full tables,
+// against the reading rules. A file whose first byte is '#' or '$' is read into nearly full tables,
 // so the full-table paths are taken too.
 #include <unistd.h>
 
@@ -43,7 +43,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   fclose(file);
 
   std::string raw(reinterpret_cast<const char*>(data), size);
-  ModelRead want = ModelReadFile(raw, segmentsBefore, stringsBefore);
+  ModelRead want = ModelReadFile(raw, segmentsBefore, stringsBefore, SegmentLimit, StringLimit);
   if (whole != (want.whole ? 1 : 0))
     Fail(whole ? "reading taken as whole" : "reading taken as partial",
          static_cast<int>(want.segments.size() + want.texts.size()));

@@ -84,7 +84,9 @@ inline bool ModelNumber(ModelCursor* in, int16_t* value, bool* tooBig) {
 }
 
 // Reads the raw file into tables that already hold segmentsBefore and textsBefore records.
-inline ModelRead ModelReadFile(const std::string& raw, int segmentsBefore, int textsBefore) {
+// segmentLimit and textLimit: the most records the tables take.
+inline ModelRead ModelReadFile(const std::string& raw, int segmentsBefore, int textsBefore, int segmentLimit = 8000,
+                               int textLimit = 1000) {
   ModelRead r;
   std::string data = ModelTextModeBytes(raw);
   ModelCursor in{data, 0};
@@ -102,7 +104,7 @@ inline ModelRead ModelReadFile(const std::string& raw, int segmentsBefore, int t
       break;
     }
     if (v[0] != v[2] || v[1] != v[3]) {
-      if (segmentsBefore + static_cast<int>(r.segments.size()) >= 8000) {
+      if (segmentsBefore + static_cast<int>(r.segments.size()) >= segmentLimit) {
         ++r.refusedSegments;
       } else if (v[0] > v[2] || (v[0] == v[2] && v[1] > v[3])) {
         r.segments.push_back({v[2], v[3], v[0], v[1]});
@@ -128,7 +130,7 @@ inline ModelRead ModelReadFile(const std::string& raw, int segmentsBefore, int t
     text = text.substr(0, text.find('\0'));
     // Only a label ended by its 03h and kept byte for byte was read whole.
     if (c != 3 || text != label) r.whole = false;
-    if (textsBefore + static_cast<int>(r.texts.size()) >= 1000) ++r.refusedTexts;
+    if (textsBefore + static_cast<int>(r.texts.size()) >= textLimit) ++r.refusedTexts;
     else r.texts.push_back({x, y, text});
   }
   if (tooBig) r.whole = false;

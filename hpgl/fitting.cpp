@@ -211,7 +211,7 @@ void AddPicture() {
     offY = (CursorMinY + CursorMaxY) / 2.0 - (MinPY + MaxPY) / 2 * scale;
   }
   DescribeScale(scale);
-  int16_t before = SegmentCount, beforeStrings = StringCount;
+  int32_t before = SegmentCount, beforeStrings = StringCount;
   // Only what a record becomes once fitted decides: one that shrinks to a point is no segment and
   // takes no place; the full table's message is shown once, each record it refused counted.
   int full = 0;

@@ -111,7 +111,7 @@ struct PolygonPoint {
   int first;    // the point starts a subpolygon
 };
 
-static const int MostPolygonPoints = MaxSegments + 1;  // more edges than that cannot be kept
+static const int MostPolygonPoints = 8001;  // the polygon buffer: more than 8000 edges cannot be kept
 static PolygonPoint Polygon[MostPolygonPoints];
 static int PolygonPoints = 0;       // points held in the buffer
 int InPolygon = 0;

@@ -12,7 +12,7 @@
 #include "ui/status.h"
 
 int16_t SnapOn = 0;
-int16_t SnapIgnoredSegment = -1;
+int32_t SnapIgnoredSegment = -1;
 
 // One point that attracts the cursor: its place in units and pixels, and its place in the
 // tables' order (segment i gives 2i and 2i + 1, text j gives 2 * SegmentCount + j).
@@ -32,7 +32,7 @@ static std::vector<int32_t> CellFill;    // the next free slot of each cell whil
 // What the grid was built from: a change of any of these means the tables changed.
 static bool GridBuilt = false;
 static uint32_t BuiltChanges = 0;
-static int16_t BuiltSegments = 0, BuiltStrings = 0;
+static int32_t BuiltSegments = 0, BuiltStrings = 0;
 static const Segment* BuiltSegmentTable = nullptr;
 static const StringEntry* BuiltStringTable = nullptr;
 static int16_t BuiltMaxX = 0, BuiltMaxY = 0;
@@ -56,13 +56,14 @@ void RebuildSnapGrid() {
   size_t cells = static_cast<size_t>(GridColumns) * GridRows;
   Unsorted.clear();
   PointCell.clear();
-  Unsorted.reserve(2 * MaxSegments + MaxStrings);
-  PointCell.reserve(2 * MaxSegments + MaxStrings);
-  for (int16_t i = 0; i < SegmentCount; ++i) {
+  size_t points = 2 * static_cast<size_t>(SegmentCount) + static_cast<size_t>(StringCount);
+  Unsorted.reserve(points);
+  PointCell.reserve(points);
+  for (int32_t i = 0; i < SegmentCount; ++i) {
     Collect(SegmentTable[i].x1, SegmentTable[i].y1, 2 * i);
     Collect(SegmentTable[i].x2, SegmentTable[i].y2, 2 * i + 1);
   }
-  for (int16_t j = 0; j < StringCount; ++j)
+  for (int32_t j = 0; j < StringCount; ++j)
     Collect(StringTable[j].x, StringTable[j].y, 2 * SegmentCount + j);
   // A counting sort by cell keeps the table order inside each cell.
   CellStart.assign(cells + 1, 0);

@@ -4,7 +4,7 @@
 
 const int16_t SnapReach = 6;          // pixels: the largest straight-line distance that still snaps
 extern int16_t SnapOn;                // 1 while snapping is switched on (F3), 0 at start
-extern int16_t SnapIgnoredSegment;    // the segment whose ends do not attract (the one being moved), -1
+extern int32_t SnapIgnoredSegment;    // the segment whose ends do not attract (the one being moved), -1
 
 // Switches snapping on or off and shows the state on the status line.
 void ToggleSnap();

@@ -12,11 +12,13 @@
 #include "platform/startgraph.h"
 
 enum OpType {
-  OpAddSegment,
+  OpAddSegments,     // a run of records added at the end of the segment table
   OpRemoveSegment,
+  OpRemoveSegments,  // records taken out of their places together
   OpChangeSegment,
-  OpAddString,
+  OpAddStrings,      // a run of entries added at the end of the string table
   OpRemoveString,
+  OpRemoveStrings,
   OpMoveString,
   OpClear,
   OpRename
@@ -25,14 +27,19 @@ enum OpType {
 // The whole tables as Стирание found them.
 struct ClearedTables {
   Segment* segments;
-  int16_t segmentCount;
+  int32_t segmentCount;
   StringEntry* strings;
-  int16_t stringCount;
+  int32_t stringCount;
 };
 
 struct HistoryOp {
   uint8_t type;
-  int16_t index;            // the record's place in its table
+  uint8_t lost;             // a run undone without memory to keep it: it cannot be done again
+  int32_t index;            // the record's place in its table, a run's first place
+  int32_t count;            // the records of a run or of a removal together
+  int32_t* places;          // a removal together: the places, ascending
+  Segment* segments;        // a run's records while it is undone; a removal's records
+  StringEntry* entries;     // the same for entries; their texts are the history's while they are out
   Segment before, after;    // segment records before and after the change
   StringEntry entry;        // the text entry added or removed, or the moved one as it was before
   int16_t afterX, afterY;   // a moved text's place after the move
@@ -48,6 +55,7 @@ struct HistoryStep {
 };
 
 size_t HistoryLimit = 64u << 20;
+int16_t HistoryForgotten = 0;
 
 static std::vector<HistoryOp> Ops;
 static std::vector<HistoryStep> Steps;
@@ -68,14 +76,24 @@ static long long Position() { return Dropped + static_cast<long long>(Done); }
 static size_t TextBytes(const char* text) { return strlen(text) + 2; }
 
 static size_t ClearedBytes(const ClearedTables* c) {
-  size_t n = sizeof *c + sizeof(Segment) * c->segmentCount + sizeof(StringEntry) * c->stringCount;
-  for (int16_t j = 0; j < c->stringCount; ++j) n += TextBytes(c->strings[j].text);
+  size_t n = sizeof *c + sizeof(Segment) * static_cast<size_t>(c->segmentCount) +
+             sizeof(StringEntry) * static_cast<size_t>(c->stringCount);
+  for (int32_t j = 0; j < c->stringCount; ++j) n += TextBytes(c->strings[j].text);
   return n;
 }
 
+// A run counts what it holds once undone, so that its cost does not change with undo and redo.
 static size_t OpBytes(const HistoryOp& op) {
   size_t n = sizeof op;
-  if (op.type == OpAddString || op.type == OpRemoveString) n += TextBytes(op.entry.text);
+  size_t count = static_cast<size_t>(op.count);
+  if (op.type == OpRemoveString) n += TextBytes(op.entry.text);
+  if (op.type == OpAddSegments) n += sizeof(Segment) * count;
+  if (op.type == OpRemoveSegments) n += (sizeof(Segment) + sizeof(int32_t)) * count;
+  if (op.type == OpAddStrings || op.type == OpRemoveStrings) {
+    n += (sizeof(StringEntry) + (op.type == OpRemoveStrings ? sizeof(int32_t) : 0)) * count;
+    const StringEntry* texts = op.type == OpRemoveStrings || op.entries ? op.entries : StringTable + op.index;
+    for (size_t k = 0; k < count; ++k) n += TextBytes(texts[k].text);
+  }
   if (op.type == OpClear) n += ClearedBytes(op.cleared);
   if (op.type == OpRename) n += strlen(op.nameBefore) + strlen(op.nameAfter) + 2;
   return n;
@@ -83,11 +101,17 @@ static size_t OpBytes(const HistoryOp& op) {
 
 // Frees what the op holds that the tables do not: done tells which side of the op is in force.
 static void FreeOp(const HistoryOp& op, bool done) {
-  if (op.type == OpAddString && !done) free(op.entry.text);
+  if (op.type == OpAddStrings && !done && op.entries)
+    for (int32_t k = 0; k < op.count; ++k) free(op.entries[k].text);
   if (op.type == OpRemoveString && done) free(op.entry.text);
+  if (op.type == OpRemoveStrings && done)
+    for (int32_t k = 0; k < op.count; ++k) free(op.entries[k].text);
+  free(op.places);
+  free(op.segments);
+  free(op.entries);
   if (op.type == OpClear) {
     if (done)
-      for (int16_t j = 0; j < op.cleared->stringCount; ++j) free(op.cleared->strings[j].text);
+      for (int32_t j = 0; j < op.cleared->stringCount; ++j) free(op.cleared->strings[j].text);
     free(op.cleared->segments);
     free(op.cleared->strings);
     delete op.cleared;
@@ -185,7 +209,7 @@ static void FreeWhenTheProgramEnds() {
 }
 
 // The record of one change, or null when no step is open (the drawing named at start, tests).
-static HistoryOp* NewOp(int type, int16_t index) {
+static HistoryOp* NewOp(int type, int32_t index) {
   if (!Open) return nullptr;
   FreeWhenTheProgramEnds();
   if (!OpenChanged) {
@@ -202,27 +226,77 @@ static HistoryOp* NewOp(int type, int16_t index) {
 }
 
 // The open step's last change, when it is of this type and place: repeated changes merge into it.
-static HistoryOp* LastOpenOp(int type, int16_t index) {
+static HistoryOp* LastOpenOp(int type, int32_t index) {
   if (!Open || !OpenChanged || Ops.size() == OpenFirstOp) return nullptr;
   HistoryOp& last = Ops.back();
   return last.type == type && last.index == index ? &last : nullptr;
 }
 
-void RecordAddedSegment(int16_t index) {
-  HistoryOp* op = NewOp(OpAddSegment, index);
+// The open step's last change when it is a run of this type that the record at index goes on.
+static HistoryOp* RunGoingOn(int type, int32_t index) {
+  if (!Open || !OpenChanged || Ops.size() == OpenFirstOp) return nullptr;
+  HistoryOp& last = Ops.back();
+  return last.type == type && last.index + last.count == index ? &last : nullptr;
+}
+
+// Memory ran out for a record of a change: the history can no longer lead back past it.
+static void Forget() {
+  ClearHistory();
+  HistoryForgotten = 1;
+}
+
+// One more record at the end of a run, its cost with it.
+static void LengthenRun(HistoryOp* op, size_t bytes) {
+  ++op->count;
+  op->bytes += bytes;
+  Bytes += bytes;
+}
+
+void RecordAddedSegment(int32_t index) {
+  HistoryOp* op = RunGoingOn(OpAddSegments, index);
+  if (op) {
+    LengthenRun(op, sizeof(Segment));
+    return;
+  }
+  op = NewOp(OpAddSegments, index);
   if (!op) return;
-  op->after = SegmentTable[index];
+  op->count = 1;
   Count(op);
 }
 
-void RecordRemovedSegment(int16_t index, const Segment& old) {
+void RecordRemovedSegment(int32_t index, const Segment& old) {
   HistoryOp* op = NewOp(OpRemoveSegment, index);
   if (!op) return;
   op->before = old;
   Count(op);
 }
 
-void RecordChangedSegment(int16_t index, const Segment& old) {
+// A copy of the places of a removal together; null when memory is short.
+static int32_t* CopyPlaces(const int32_t* sorted, int32_t count) {
+  int32_t* places = static_cast<int32_t*>(malloc(sizeof(int32_t) * static_cast<size_t>(count)));
+  if (places) memcpy(places, sorted, sizeof(int32_t) * static_cast<size_t>(count));
+  return places;
+}
+
+void RecordRemovedSegments(const int32_t* sorted, int32_t count) {
+  if (!Open) return;
+  int32_t* places = CopyPlaces(sorted, count);
+  Segment* records = static_cast<Segment*>(malloc(sizeof(Segment) * static_cast<size_t>(count)));
+  if (!places || !records) {
+    free(places);
+    free(records);
+    Forget();
+    return;
+  }
+  for (int32_t k = 0; k < count; ++k) records[k] = SegmentTable[sorted[k]];
+  HistoryOp* op = NewOp(OpRemoveSegments, sorted[0]);
+  op->count = count;
+  op->places = places;
+  op->segments = records;
+  Count(op);
+}
+
+void RecordChangedSegment(int32_t index, const Segment& old) {
   HistoryOp* op = LastOpenOp(OpChangeSegment, index);
   if (op) {
     op->after = SegmentTable[index];
@@ -235,14 +309,19 @@ void RecordChangedSegment(int16_t index, const Segment& old) {
   Count(op);
 }
 
-void RecordAddedString(int16_t index) {
-  HistoryOp* op = NewOp(OpAddString, index);
+void RecordAddedString(int32_t index) {
+  HistoryOp* op = RunGoingOn(OpAddStrings, index);
+  if (op) {
+    LengthenRun(op, sizeof(StringEntry) + TextBytes(StringTable[index].text));
+    return;
+  }
+  op = NewOp(OpAddStrings, index);
   if (!op) return;
-  op->entry = StringTable[index];
+  op->count = 1;
   Count(op);
 }
 
-int RecordRemovedString(int16_t index, const StringEntry& old) {
+int RecordRemovedString(int32_t index, const StringEntry& old) {
   HistoryOp* op = NewOp(OpRemoveString, index);
   if (!op) return 0;
   op->entry = old;
@@ -250,7 +329,26 @@ int RecordRemovedString(int16_t index, const StringEntry& old) {
   return 1;
 }
 
-void RecordMovedString(int16_t index, int16_t oldX, int16_t oldY) {
+int RecordRemovedStrings(const int32_t* sorted, int32_t count) {
+  if (!Open) return 0;
+  int32_t* places = CopyPlaces(sorted, count);
+  StringEntry* entries = static_cast<StringEntry*>(malloc(sizeof(StringEntry) * static_cast<size_t>(count)));
+  if (!places || !entries) {
+    free(places);
+    free(entries);
+    Forget();
+    return 0;
+  }
+  for (int32_t k = 0; k < count; ++k) entries[k] = StringTable[sorted[k]];
+  HistoryOp* op = NewOp(OpRemoveStrings, sorted[0]);
+  op->count = count;
+  op->places = places;
+  op->entries = entries;
+  Count(op);
+  return 1;
+}
+
+void RecordMovedString(int32_t index, int16_t oldX, int16_t oldY) {
   HistoryOp* op = LastOpenOp(OpMoveString, index);
   if (!op) {
     op = NewOp(OpMoveString, index);
@@ -267,16 +365,18 @@ void RecordMovedString(int16_t index, int16_t oldX, int16_t oldY) {
 int RecordClearedTables() {
   if (!Open || SegmentCount + StringCount == 0) return 0;
   ClearedTables* c = new ClearedTables{nullptr, SegmentCount, nullptr, StringCount};
-  c->segments = static_cast<Segment*>(malloc(sizeof(Segment) * (SegmentCount > 0 ? SegmentCount : 1)));
-  c->strings = static_cast<StringEntry*>(malloc(sizeof(StringEntry) * (StringCount > 0 ? StringCount : 1)));
+  c->segments = static_cast<Segment*>(malloc(sizeof(Segment) * static_cast<size_t>(SegmentCount > 0 ? SegmentCount : 1)));
+  c->strings =
+      static_cast<StringEntry*>(malloc(sizeof(StringEntry) * static_cast<size_t>(StringCount > 0 ? StringCount : 1)));
   if (!c->segments || !c->strings) {
     free(c->segments);
     free(c->strings);
     delete c;
+    Forget();
     return 0;
   }
-  memcpy(c->segments, SegmentTable, sizeof(Segment) * SegmentCount);
-  memcpy(c->strings, StringTable, sizeof(StringEntry) * StringCount);
+  memcpy(c->segments, SegmentTable, sizeof(Segment) * static_cast<size_t>(SegmentCount));
+  memcpy(c->strings, StringTable, sizeof(StringEntry) * static_cast<size_t>(StringCount));
   HistoryOp* op = NewOp(OpClear, 0);
   op->cleared = c;
   Count(op);
@@ -333,41 +433,118 @@ static void RecordNameChange() {
 }
 
 // ---- Applying changes to the tables, without recording them ----
+// The tables only grow, so a record that was in a table before finds its room there again.
 
-static void InsertSegment(int16_t index, const Segment& s) {
-  memmove(SegmentTable + index + 1, SegmentTable + index, sizeof(Segment) * (SegmentCount - index));
+static void InsertSegment(int32_t index, const Segment& s) {
+  ReserveSegments(SegmentCount + 1);
+  memmove(SegmentTable + index + 1, SegmentTable + index, sizeof(Segment) * static_cast<size_t>(SegmentCount - index));
   SegmentTable[index] = s;
   ++SegmentCount;
 }
 
-static void RemoveSegment(int16_t index) {
+static void RemoveSegment(int32_t index) {
   --SegmentCount;
-  memmove(SegmentTable + index, SegmentTable + index + 1, sizeof(Segment) * (SegmentCount - index));
+  memmove(SegmentTable + index, SegmentTable + index + 1, sizeof(Segment) * static_cast<size_t>(SegmentCount - index));
 }
 
-static void InsertString(int16_t index, const StringEntry& e) {
-  memmove(StringTable + index + 1, StringTable + index, sizeof(StringEntry) * (StringCount - index));
+static void InsertString(int32_t index, const StringEntry& e) {
+  ReserveStrings(StringCount + 1);
+  memmove(StringTable + index + 1, StringTable + index, sizeof(StringEntry) * static_cast<size_t>(StringCount - index));
   StringTable[index] = e;
   ++StringCount;
 }
 
-static void RemoveString(int16_t index) {
+static void RemoveString(int32_t index) {
   --StringCount;
-  memmove(StringTable + index, StringTable + index + 1, sizeof(StringEntry) * (StringCount - index));
+  memmove(StringTable + index, StringTable + index + 1, sizeof(StringEntry) * static_cast<size_t>(StringCount - index));
 }
 
-static void Apply(const HistoryOp& op, bool forward) {
+// A run taken off the end of its table into the op, or put back from it.
+template <typename Record>
+static void TakeRun(HistoryOp* op, Record* table, int32_t* count, Record** held) {
+  *held = static_cast<Record*>(malloc(sizeof(Record) * static_cast<size_t>(op->count)));
+  if (*held) memcpy(*held, table + op->index, sizeof(Record) * static_cast<size_t>(op->count));
+  else op->lost = 1;
+  *count = op->index;
+}
+
+template <typename Record>
+static void PutRunBack(HistoryOp* op, Record* table, int32_t* count, Record** held) {
+  memcpy(table + op->index, *held, sizeof(Record) * static_cast<size_t>(op->count));
+  free(*held);
+  *held = nullptr;
+  *count = op->index + op->count;
+}
+
+// The records of a removal together taken out again in one pass, or put back in one pass.
+template <typename Record>
+static void TakeOut(const HistoryOp& op, Record* table, int32_t* count) {
+  int32_t to = op.places[0], next = 0;
+  for (int32_t from = op.places[0]; from < *count; ++from) {
+    if (next < op.count && op.places[next] == from) {
+      ++next;
+      continue;
+    }
+    table[to++] = table[from];
+  }
+  *count = to;
+}
+
+template <typename Record>
+static void PutBack(const HistoryOp& op, Record* table, int32_t* count, const Record* records) {
+  int32_t from = *count - 1, next = op.count - 1;
+  for (int32_t to = *count + op.count - 1; next >= 0; --to) {
+    if (op.places[next] == to) table[to] = records[next--];
+    else table[to] = table[from--];
+  }
+  *count += op.count;
+}
+
+static void Apply(HistoryOp& op, bool forward) {
   if (op.type == OpRename) {
     DrawingName = forward ? op.nameAfter : op.nameBefore;
     return;
   }
   ++TableChanges;
   switch (op.type) {
-    case OpAddSegment: forward ? InsertSegment(op.index, op.after) : RemoveSegment(op.index); break;
+    case OpAddSegments:
+      if (forward) {
+        ReserveSegments(op.index + op.count);
+        PutRunBack(&op, SegmentTable, &SegmentCount, &op.segments);
+      } else {
+        TakeRun(&op, SegmentTable, &SegmentCount, &op.segments);
+      }
+      break;
     case OpRemoveSegment: forward ? RemoveSegment(op.index) : InsertSegment(op.index, op.before); break;
+    case OpRemoveSegments:
+      if (forward) {
+        TakeOut(op, SegmentTable, &SegmentCount);
+      } else {
+        ReserveSegments(SegmentCount + op.count);
+        PutBack(op, SegmentTable, &SegmentCount, op.segments);
+      }
+      break;
     case OpChangeSegment: SegmentTable[op.index] = forward ? op.after : op.before; break;
-    case OpAddString: forward ? InsertString(op.index, op.entry) : RemoveString(op.index); break;
+    case OpAddStrings:
+      if (forward) {
+        ReserveStrings(op.index + op.count);
+        PutRunBack(&op, StringTable, &StringCount, &op.entries);
+      } else {
+        TakeRun(&op, StringTable, &StringCount, &op.entries);
+        // Without room to keep them the texts go now: the run cannot be done again.
+        if (op.lost)
+          for (int32_t k = op.index; k < op.index + op.count; ++k) free(StringTable[k].text);
+      }
+      break;
     case OpRemoveString: forward ? RemoveString(op.index) : InsertString(op.index, op.entry); break;
+    case OpRemoveStrings:
+      if (forward) {
+        TakeOut(op, StringTable, &StringCount);
+      } else {
+        ReserveStrings(StringCount + op.count);
+        PutBack(op, StringTable, &StringCount, op.entries);
+      }
+      break;
     case OpMoveString:
       StringTable[op.index].x = forward ? op.afterX : op.entry.x;
       StringTable[op.index].y = forward ? op.afterY : op.entry.y;
@@ -377,8 +554,10 @@ static void Apply(const HistoryOp& op, bool forward) {
         SegmentCount = 0;
         StringCount = 0;
       } else {
-        memcpy(SegmentTable, op.cleared->segments, sizeof(Segment) * op.cleared->segmentCount);
-        memcpy(StringTable, op.cleared->strings, sizeof(StringEntry) * op.cleared->stringCount);
+        ReserveSegments(op.cleared->segmentCount);
+        ReserveStrings(op.cleared->stringCount);
+        memcpy(SegmentTable, op.cleared->segments, sizeof(Segment) * static_cast<size_t>(op.cleared->segmentCount));
+        memcpy(StringTable, op.cleared->strings, sizeof(StringEntry) * static_cast<size_t>(op.cleared->stringCount));
         SegmentCount = op.cleared->segmentCount;
         StringCount = op.cleared->stringCount;
       }
@@ -398,6 +577,13 @@ int UndoStep() {
 int RedoStep() {
   if (Open || Done == Steps.size()) return -1;
   size_t step = Done;
+  // A run undone without memory to keep it is gone: nothing from it on can be done again.
+  for (size_t i = Steps[step].firstOp; i < StepEnd(step); ++i)
+    if (Ops[i].lost) {
+      DropRedoSteps();
+      HistoryForgotten = 1;
+      return -1;
+    }
   for (size_t i = Steps[step].firstOp; i < StepEnd(step); ++i) Apply(Ops[i], true);
   Done = step + 1;
   SyncModified();

@@ -11,29 +11,45 @@ struct StringEntry {
   char* text;    // heap copy with one spare byte behind the terminator
 };
 
-const int16_t MaxSegments = 8000;
-const int16_t MaxStrings = 1000;
+// The tables grow as records come, up to these counts: 128 MiB of segments, 16 MiB of entries.
+const int32_t MaxSegments = 16 * 1024 * 1024;
+const int32_t MaxStrings = 1024 * 1024;
 
-extern Segment* SegmentTable;      // MaxSegments records, allocated at start-up
-extern StringEntry* StringTable;   // MaxStrings records, allocated at start-up
-extern int16_t SegmentCount;       // records in use, 0..8000
-extern int16_t StringCount;        // entries in use, 0..1000
+extern Segment* SegmentTable;      // SegmentRoom records, of which SegmentCount are in use
+extern StringEntry* StringTable;   // StringRoom entries, of which StringCount are in use
+extern int32_t SegmentCount;       // records in use, 0..SegmentLimit
+extern int32_t StringCount;        // entries in use, 0..StringLimit
+extern int32_t SegmentRoom;        // records the segment table holds without growing
+extern int32_t StringRoom;         // entries the string table holds without growing
+extern int32_t SegmentLimit;       // the most segments the table takes, MaxSegments unless lowered
+extern int32_t StringLimit;        // the most texts the table takes, MaxStrings unless lowered
 extern int16_t Modified;           // 1 when the drawing changed since it was saved, read or erased
 extern int64_t SegmentsRefused;    // segments AddSegment turned away for a full table since set to 0
 extern int64_t StringsRefused;     // texts AddString turned away for a full table since set to 0
 extern uint32_t TableChanges;      // bumped by every change of either table, undo and redo included
 // The latest unbroken run of SetSegmentAt calls on one record (a segment being moved): the record,
 // -1 for none, and TableChanges before its first call and after its last; nothing else changed between.
-extern int16_t SetRunSegment;
+extern int32_t SetRunSegment;
 extern uint32_t SetRunStart, SetRunEnd;
 
-// 0 when the full table turned the record away (counted in SegmentsRefused or StringsRefused);
-// 1 when it was stored, or for a segment of no length, which is silently not stored.
+// The first room of both tables, made at start-up; 0 when memory is short.
+int16_t StartTables();
+// Room for that many records in all, grown where needed; 0 beyond the limit or when memory is
+// short, the tables as they were. A table that grows may move: no pointer into it outlives this.
+int16_t ReserveSegments(int32_t count);
+int16_t ReserveStrings(int32_t count);
+
+// 0 when the full table turned the record away (the limit reached, or no memory to grow; counted
+// in SegmentsRefused or StringsRefused, nothing stored); 1 when it was stored, or for a segment of
+// no length, which is silently not stored.
 int16_t AddSegment(int16_t x1, int16_t y1, int16_t x2, int16_t y2);
 int16_t AddString(int16_t x, int16_t y, const char* text);
 // The edits of Выбор and Стирание; each change is recorded in the drawing's history.
-void RemoveSegmentAt(int16_t i);                 // later records move up one place
-void SetSegmentAt(int16_t i, const Segment& s);
-void RemoveStringAt(int16_t j);                  // later entries move up one place
-void MoveStringTo(int16_t j, int16_t x, int16_t y);
+void RemoveSegmentAt(int32_t i);                 // later records move up one place
+// The records at these places, ascending, taken out in one pass; the others keep their order.
+void RemoveSegmentsAt(const int32_t* sorted, int32_t count);
+void SetSegmentAt(int32_t i, const Segment& s);
+void RemoveStringAt(int32_t j);                  // later entries move up one place
+void RemoveStringsAt(const int32_t* sorted, int32_t count);
+void MoveStringTo(int32_t j, int16_t x, int16_t y);
 void ClearTables();                              // both tables empty

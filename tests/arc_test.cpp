@@ -188,14 +188,15 @@ TEST(Arc, ReadoutFollowsTheCursorPastTheCentreMark) {
 
 TEST(Arc, FullTableShowsTheMessageAndTheLoopDrawsEveryChord) {
   std::string big = VgaHeader;
-  for (int i = 0; i < 8000; ++i) big += HpglSegment(1800, 100, 1900, 100);
+  for (int i = 0; i < FullSegments; ++i) big += HpglSegment(1800, 100, 1900, 100);
   RunResult r = RunWithFiles({{"big.plt", big}}, Start + ReadCommand("big.plt") + ArcCommand("360", "4", 500, 500, 600, 500) +
                                                      ShotAt("full.png", 1500, 1200) + MenuClick(9) +
-                                                     ShotAt("redrawn.png", 1500, 1200) + SaveAndExit());
+                                                     ShotAt("redrawn.png", 1500, 1200) + SaveAndExit(),
+                             60, SmallTables);
   EXPECT_EQ(r.status, 0) << r.err;
   SavedDrawing d = SavedIn(r);
   ASSERT_TRUE(d.ok);
-  EXPECT_EQ(d.segments.size(), 8000u);
+  EXPECT_EQ(d.segments.size(), static_cast<size_t>(FullSegments));
   Image full = ShotOf(r, "full.png"), redrawn = ShotOf(r, "redrawn.png");
   EXPECT_TRUE(StatusHas(full, Cp866("Таблица отрезков заполнена.")));
   // A pixel inside each of the four chords is drawn, and gone after the redraw.

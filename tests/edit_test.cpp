@@ -281,12 +281,12 @@ TEST(EditString, ACopyHasItsOwnText) { ExpectInFreshProcess(CopyText); }
 TEST(Edit, ACopyAtAFullTableLeavesTheOriginalAndSaysWhy) {
   // The picked record comes first; the others lie right of x = 1000, away from it and from the copy's way.
   std::string segments = VgaHeader + HpglSegment(400, 500, 800, 500);
-  for (int i = 1; i < MaxSegments; ++i) {
+  for (int i = 1; i < FullSegments; ++i) {
     int x1 = 1000 + i % 700;
     segments += HpglSegment(x1, 100 + (i * 7) % 1300, x1 + 1 + (i * 13) % 250, 100 + (i * 3) % 1300);
   }
   std::string texts = VgaHeader + HpglText(400, 700, "AB");
-  for (int i = 1; i < MaxStrings; ++i)
+  for (int i = 1; i < FullStrings; ++i)
     texts += HpglText(1000 + (i * 37) % 800, 100 + (i * 11) % 1300, "t" + std::to_string(i));
   struct Case {
     const char* what;
@@ -307,7 +307,7 @@ TEST(Edit, ACopyAtAFullTableLeavesTheOriginalAndSaysWhy) {
         RunWithFiles({{"full.plt", c.file}},
                      Start + ReadCommand("full.plt") + ShotAt("before.png") + MenuClick(6) + c.copy +
                          ShotAt("after.png") + MenuClick(9) + ShotAt("redrawn.png") + SaveAndExit(),
-                     120);
+                     120, SmallTables);
     ASSERT_EQ(r.status, 0) << r.err;
     EXPECT_TRUE(ReadFileBytes(r.dir + "/out.plt") == c.file) << "the drawing changed";
     Image before = ShotOf(r, "before.png"), after = ShotOf(r, "after.png");

@@ -123,11 +123,12 @@ INSTANTIATE_TEST_SUITE_P(Panel, GroupTest, ::testing::ValuesIn(GroupCases),
 // A copy that would not fit in the tables copies nothing and says the table is full.
 TEST(FrameSelection, ACopyBeyondTheTablesCopiesNothing) {
   std::string file = VgaHeader;
-  for (int i = 0; i < MaxSegments - 1; ++i) file += HpglSegment(1500 + i % 400, 100 + i % 50, 1900, 200 + i % 50);
+  for (int i = 0; i < FullSegments - 1; ++i) file += HpglSegment(1500 + i % 400, 100 + i % 50, 1900, 200 + i % 50);
   file += HpglSegment(400, 500, 800, 500) + HpglSegment(400, 600, 800, 600);
   RunResult r = RunWithDrawing(file, Start + ReadDrawing() + Frame(300, 1000, 900, 400) + PanelClick(2) +
                                          MoveTo(400, 1100) + PressAt(500, 1100) + "shot full.png\n" +
-                                         WriteCommand("out.plt") + ExitCommand() + "key n\n");
+                                         WriteCommand("out.plt") + ExitCommand() + "key n\n",
+                               SmallTables);
   ASSERT_EQ(r.status, 0) << r.err;
   EXPECT_TRUE(StatusShows(ShotOf(r, "full.png"), CP866("Таблица отрезков заполнена.")));
   // Read whole the file held 8001 records, so the last was refused; the copy added none.

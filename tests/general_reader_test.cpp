@@ -422,10 +422,10 @@ TEST(GeneralReader, FullTableSaysSo) {
   std::string file = "IN;PU400,400;PD";
   for (int i = 0; i < 9000; ++i) file += i % 2 ? "400,400," : "500,500,";
   file += "400,400;";
-  RunResult r = RunWithDrawing(file, Start + ReadDrawing() + "shot read.png\n" + SaveAndExit());
+  RunResult r = RunWithDrawing(file, Start + ReadDrawing() + "shot read.png\n" + SaveAndExit(), SmallTables);
   EXPECT_EQ(r.status, 0) << r.err;
   EXPECT_TRUE(StatusHas(ShotOf(r, "read.png"), CP866("Таблица отрезков заполнена.")));
-  EXPECT_EQ(ParseDrawing(ReadFileBytes(r.dir + "/out.plt")).segments.size(), 8000u);
+  EXPECT_EQ(ParseDrawing(ReadFileBytes(r.dir + "/out.plt")).segments.size(), static_cast<size_t>(FullSegments));
 }
 
 // --export converts another program's plot and names the scale on standard error.
@@ -460,10 +460,10 @@ struct ReadCase {
 };
 
 // Чтение of each file, then its shot and Запись: the status line and the bytes saved.
-void ExpectReadAs(const std::vector<ReadCase>& cases) {
+void ExpectReadAs(const std::vector<ReadCase>& cases, const std::vector<std::string>& env = {}) {
   for (const ReadCase& c : cases) {
     SCOPED_TRACE(c.name);
-    RunResult r = RunWithDrawing(c.file, Start + ReadDrawing() + "shot read.png\n" + SaveAndExit());
+    RunResult r = RunWithDrawing(c.file, Start + ReadDrawing() + "shot read.png\n" + SaveAndExit(), env);
     EXPECT_EQ(r.status, 0) << r.err;
     EXPECT_TRUE(StatusShows(ShotOf(r, "read.png"), c.status));
     EXPECT_EQ(ReadFileBytes(r.dir + "/out.plt"), VgaHeader + Crlf(c.stored));
@@ -536,13 +536,16 @@ TEST(GeneralReader, VectorsThatVanishWhenFittedTakeNoPlace) {
   for (int i = 0; i < 8500; ++i) many += i % 2 ? "0,0," : "100000,1000,";
   many += "0,0;";
   std::string stored;
-  for (int i = 0; i < 8000; ++i) stored += "LT;PU;PA356,763;PD;PA1987,779;\n";
+  for (int i = 0; i < FullSegments; ++i) stored += "LT;PU;PA356,763;PD;PA1987,779;\n";
   ExpectReadAs({{"TinyCirclesAndALongLine", file, "LT;PU;PA356,771;PD;PA1987,771;\n", OtherProgram(1, 0, "1:61,3")},
-                {"TinyCirclesAndMoreThanTheTableHolds", many, stored, CP866("Таблица отрезков заполнена.")}});
+                {"TinyCirclesAndMoreThanTheTableHolds", many, stored, CP866("Таблица отрезков заполнена.")}},
+               SmallTables);
   // Only the 500 the full table turned away are refused.
   std::string dir = MakeTempDir(), log;
   WriteFileBytes(dir + "/many.plt", many);
-  EXPECT_EQ(RunTool({ZERIK_BINARY, "--export", "many.plt", "many.svg"}, dir, &log, Headless), 0) << log;
+  std::vector<std::string> env = Headless;
+  env.insert(env.end(), SmallTables.begin(), SmallTables.end());
+  EXPECT_EQ(RunTool({ZERIK_BINARY, "--export", "many.plt", "many.svg"}, dir, &log, env), 0) << log;
   EXPECT_NE(log.find("zerik: many.plt: 500 segments and 0 texts did not fit in the tables"), std::string::npos) << log;
   RemoveTree(dir);
 }
@@ -555,13 +558,13 @@ TEST(GeneralReader, PictureBeyondItsMemoryIsReadAsFarAsItGoes) {
   file.reserve(17200000);
   for (int i = 0; i < 1900000; ++i) file += "1,0,-1,0,";
   file += "0,1;";
-  RunResult r = RunWithDrawing(file, Start + ReadDrawing() + "shot read.png\n" + SaveAndExit());
+  RunResult r = RunWithDrawing(file, Start + ReadDrawing() + "shot read.png\n" + SaveAndExit(), SmallTables);
   EXPECT_EQ(r.status, 0) << r.err;
   EXPECT_TRUE(StatusShows(ShotOf(r, "read.png"), CP866(" Файл прочитан не полностью: он слишком велик.")));
   // What was read fills the table: the same unit line, again and again.
   std::vector<SavedSegment> segs = SegmentsOf(ReadFileBytes(r.dir + "/out.plt"));
-  EXPECT_EQ(segs.size(), 8000u);
-  EXPECT_EQ(std::count(segs.begin(), segs.end(), Ordered(356, 771, 1987, 771)), 8000);
+  EXPECT_EQ(segs.size(), static_cast<size_t>(FullSegments));
+  EXPECT_EQ(std::count(segs.begin(), segs.end(), Ordered(356, 771, 1987, 771)), FullSegments);
   std::string log;
   EXPECT_EQ(RunTool({ZERIK_BINARY, "--export", "in.plt", "in.svg"}, r.dir, &log, Headless), 0) << log;
   EXPECT_NE(log.find("zerik: in.plt: the file is too large to be read whole\n"), std::string::npos) << log;

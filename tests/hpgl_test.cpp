@@ -325,17 +325,17 @@ TEST(HpglRead, RecordsAreDrawnAsReadAndTheCursorStillMovesCleanly) {
 
 TEST(HpglRead, FullTablesDropTheRestButStillDrawIt) {
   std::string file = VgaHeader;
-  for (int i = 0; i < 8000; ++i) file += "LT;PU;PA400,100;PD;PA800,600;\r\n";
+  for (int i = 0; i < FullSegments; ++i) file += "LT;PU;PA400,100;PD;PA800,600;\r\n";
   file += "LT;PU;PA1200,1200;PD;PA1800,1200;\r\n";
-  for (int i = 0; i < 1000; ++i) file += "PU;PA400,700;LBa\x03;\r\n";
+  for (int i = 0; i < FullStrings; ++i) file += "PU;PA400,700;LBa\x03;\r\n";
   file += "PU;PA1500,1000;LBW\x03;\r\n";
   RunResult r = RunWithFiles({{"in.plt", file}}, Start + ReadCommand("in.plt") + "shot s.png\n" + WriteCommand("out.plt") +
-                                                ExitCommand());
+                                                ExitCommand(), 60, SmallTables);
   // The refusals did not make the drawing differ from a saved one: the exit asked nothing.
   EXPECT_EQ(r.status, 0) << r.err;
   std::string stored;
-  for (int i = 0; i < 8000; ++i) stored += "LT;PU;PA400,100;PD;PA800,600;\n";
-  for (int i = 0; i < 1000; ++i) stored += "PU;PA400,700;LBa\x03;\n";
+  for (int i = 0; i < FullSegments; ++i) stored += "LT;PU;PA400,100;PD;PA800,600;\n";
+  for (int i = 0; i < FullStrings; ++i) stored += "PU;PA400,700;LBa\x03;\n";
   EXPECT_EQ(ReadFileBytes(r.dir + "/out.plt"), VgaHeader + Crlf(stored));
   Image s = ShotOf(r, "s.png");
   EXPECT_EQ(s.CountSet(383, 96, 575, 96), 575 - 383 + 1);

@@ -53,15 +53,16 @@ std::string NthSegment(int i) {
 
 TEST(Limits, FullTablesRefuseEveryCommandAndKeepTheDrawing) {
   std::string full = VgaHeader;
-  for (int i = 0; i < 8000; ++i) full += NthSegment(i);
-  for (int i = 0; i < 1000; ++i) full += HpglText(360 + (i * 37) % 1600, 60 + (i * 11) % 1400, "t" + std::to_string(i));
+  for (int i = 0; i < FullSegments; ++i) full += NthSegment(i);
+  for (int i = 0; i < FullStrings; ++i) full += HpglText(360 + (i * 37) % 1600, 60 + (i * 11) % 1400, "t" + std::to_string(i));
   RunResult r = RunWithFiles({{"full.plt", full}},
                         Start + ReadCommand("full.plt") + MenuClick(9) + ShotAt("ref.png", 1000, 750) +
                         Drag(1000, 200, 1500, 300) + "shot line.png\n" +
                         MenuClick(5) + "click 1000 700\ntype x\nkey Enter\nshot text.png\n" +
                         MenuClick(8) + "type 90\nkey Enter\ntype 3\nkey Enter\nclick 1000 700\nclick 1200 700\nshot arc.png\n" +
                         MenuClick(10) + "click 600 600\nclick 900 900\ntype 40\nkey Enter\nshot arrow.png\n" +
-                        MenuClick(9) + ShotAt("end.png", 1000, 750) + WriteCommand("out.plt") + ExitCommand(), LongRun);
+                        MenuClick(9) + ShotAt("end.png", 1000, 750) + WriteCommand("out.plt") + ExitCommand(), LongRun,
+                        SmallTables);
   // The refusals left the drawing unchanged and unmodified: the exit asked nothing.
   EXPECT_EQ(r.status, 0) << r.err;
   EXPECT_EQ(ReadFileBytes(r.dir + "/out.plt"), full);
@@ -81,17 +82,18 @@ TEST(Limits, HundredThousandSegmentLinesKeepTheFirstThatFit) {
   for (int i = 0; i < 100000; ++i) {
     std::string line = NthSegment(i);
     file += line;
-    if (i < 7999) kept += line;
+    if (i < FullSegments - 1) kept += line;
   }
   file += HpglText(1500, 1000, "after");
   kept += HpglText(1500, 1000, "after");
   RunResult r = RunWithFiles({{"many.plt", file}}, Start + Drag(400, 100, 800, 600) + ReadCommand("many.plt") +
-                                                  "shot s.png\n" + WriteCommand("out.plt") + ExitCommand(), LongRun);
+                                                  "shot s.png\n" + WriteCommand("out.plt") + ExitCommand(), LongRun,
+                             SmallTables);
   EXPECT_EQ(r.status, 0) << r.err;
   std::string out = ReadFileBytes(r.dir + "/out.plt");
   size_t lines = 0;
   for (char c : out) lines += c == '\n';
-  EXPECT_EQ(lines, 1u + 8000u + 1u);
+  EXPECT_EQ(lines, 1u + static_cast<size_t>(FullSegments) + 1u);
   EXPECT_EQ(out, kept);
   EXPECT_TRUE(StatusShows(ShotOf(r, "s.png"), SegmentsFull));
   RemoveWhenPassed(r);

@@ -41,11 +41,11 @@ Overfull MakeFile(int segments, int texts, const std::string& tail = "") {
   Overfull f{VgaHeader, VgaHeader};
   for (int i = 0; i < segments; ++i) {
     f.file += NthSegment(i);
-    if (i < MaxSegments) f.kept += NthSegment(i);
+    if (i < FullSegments) f.kept += NthSegment(i);
   }
   for (int i = 0; i < texts; ++i) {
     f.file += NthText(i);
-    if (i < MaxStrings) f.kept += NthText(i);
+    if (i < FullStrings) f.kept += NthText(i);
   }
   f.file += tail;
   return f;
@@ -76,6 +76,7 @@ int RunInDir(const std::string& dir, const std::string& script, const std::vecto
   how.dir = dir;
   how.out = dir + "/.stdout";
   how.err = dir + "/.stderr";
+  how.env = SmallTables;
   int status = ExitCodeOf(WaitForExit(SpawnProgram(argv, how), 120));
   EXPECT_NE(status, -1) << "the program did not end";
   return status;
@@ -118,7 +119,7 @@ INSTANTIATE_TEST_SUITE_P(Files, OverfullReadingTest, ::testing::ValuesIn(Cases),
 // The exit's question itself, after a file one segment larger than the table.
 TEST(OverfullReading, ExitAsksItsQuestionAfterRecordsWereLeftOut) {
   Overfull f = MakeFile(8001, 0);
-  RunResult r = RunWithDrawing(f.file, Start + ReadDrawing() + ExitCommand() + "shot asked.png\nkey n\n");
+  RunResult r = RunWithDrawing(f.file, Start + ReadDrawing() + ExitCommand() + "shot asked.png\nkey n\n", SmallTables);
   EXPECT_EQ(r.status, 0) << r.err;
   EXPECT_TRUE(QuestionShown(ShotOf(r, "asked.png"), SaveQuestion));
 }
@@ -126,7 +127,8 @@ TEST(OverfullReading, ExitAsksItsQuestionAfterRecordsWereLeftOut) {
 // A reading that also stops early says so: that message is the last one.
 TEST(OverfullReading, ReadingThatAlsoStopsEarlyEndsWithThePartialMessage) {
   Overfull f = MakeFile(8001, 0, "SP1;\r\n" + NthText(0));
-  RunResult r = RunWithDrawing(f.file, Start + ReadDrawing() + "shot read.png\n" + ExitAsksThenSaveAs("out.plt"));
+  RunResult r =
+      RunWithDrawing(f.file, Start + ReadDrawing() + "shot read.png\n" + ExitAsksThenSaveAs("out.plt"), SmallTables);
   EXPECT_EQ(r.status, 0) << r.err;
   EXPECT_TRUE(StatusShows(ShotOf(r, "read.png"), Partial));
   EXPECT_EQ(ReadFileBytes(r.dir + "/out.plt"), f.kept);
@@ -155,12 +157,12 @@ TEST_P(OverfullExportTest, SaysHowManyDidNotFitAndExportsTheRest) {
   std::string dir = MakeTempDir();
   WriteFileBytes(dir + "/in.plt", MakeFile(c.segments, c.texts, c.tail).file);
   std::string log;
-  int status = RunTool({ZERIK_BINARY, "--export", "in.plt", "out.svg"}, dir, &log);
+  int status = RunTool({ZERIK_BINARY, "--export", "in.plt", "out.svg"}, dir, &log, SmallTables);
   EXPECT_EQ(status, 0);
   EXPECT_EQ(log, c.message);
   std::string svg = ReadFileBytes(dir + "/out.svg");
-  EXPECT_EQ(Count(svg, "<line "), static_cast<size_t>(c.segments < MaxSegments ? c.segments : MaxSegments));
-  EXPECT_EQ(Count(svg, "<text "), static_cast<size_t>(c.texts < MaxStrings ? c.texts : MaxStrings));
+  EXPECT_EQ(Count(svg, "<line "), static_cast<size_t>(c.segments < FullSegments ? c.segments : FullSegments));
+  EXPECT_EQ(Count(svg, "<text "), static_cast<size_t>(c.texts < FullStrings ? c.texts : FullStrings));
   RemoveTree(dir);
 }
 
@@ -194,9 +196,10 @@ TEST_F(OverfullTitleTest, TitleKeepsItsStarWhenRecordsWereLeftOut) {
     SCOPED_TRACE(std::to_string(segments) + " segments");
     std::string name = std::to_string(segments) + ".plt";
     WriteFileBytes(dir + "/" + name, MakeFile(segments, 0).file);
-    std::string expected = (segments > MaxSegments ? "*" : "") + name + " " + dash + " ZERIK";
+    std::string expected = (segments > FullSegments ? "*" : "") + name + " " + dash + " ZERIK";
     zerik = SpawnIn(dir, {ZERIK_BINARY, name},
-                    {"DISPLAY=" + Display(), "ZERIK_ADAPTER=vga", "SDL_VIDEODRIVER=", "ZERIK_MOUSE="},
+                    {"DISPLAY=" + Display(), "ZERIK_ADAPTER=vga", "SDL_VIDEODRIVER=", "ZERIK_MOUSE=",
+                     SmallTables[0], SmallTables[1]},
                     dir + "/zerik.out", dir + "/zerik.err");
     ASSERT_GT(zerik, 0);
     window.clear();

@@ -145,28 +145,31 @@ TEST_F(TableCalls, AddSegmentDropsZeroLengthAndOrdersTheEnds) {
 void FullSegmentTable() {
   StartHeadless("");
   Redraw(1000, 750);
-  for (int i = 0; i < 8000; ++i) AddSegment(static_cast<int16_t>(i % 1000), 0, 1500, static_cast<int16_t>(i));
+  for (int32_t i = 0; i < MaxSegments; ++i)
+    ASSERT_EQ(AddSegment(static_cast<int16_t>(i % 1000), 0, 1500, static_cast<int16_t>(i % 30000 + 1)), 1) << i;
+  EXPECT_EQ(SegmentCount, MaxSegments);
+  EXPECT_GE(SegmentRoom, MaxSegments);
   EXPECT_TRUE(StatusEmpty(ScreenImage()));
   AddSegment(1, 1, 1, 1);
   EXPECT_TRUE(StatusEmpty(ScreenImage())) << "a segment of no length is dropped without a word";
   EXPECT_EQ(AddSegment(1, 1, 2, 2), 0);
-  EXPECT_EQ(SegmentCount, 8000);
+  EXPECT_EQ(SegmentCount, MaxSegments);
   EXPECT_TRUE(StatusEmpty(ScreenImage())) << "the table tells its caller, which shows the message";
   AddAndDrawSegment(1, 1, 2, 2);
-  EXPECT_EQ(SegmentCount, 8000);
+  EXPECT_EQ(SegmentCount, MaxSegments);
   EXPECT_TRUE(StatusHas(ScreenImage(), CP866("Таблица отрезков заполнена.")));
 }
 
-TEST(Tables, TheEightThousandAndFirstSegmentIsRefusedWithAMessage) { ExpectInFreshProcess(FullSegmentTable); }
+TEST(Tables, TheSegmentPastTheLimitIsRefusedWithAMessage) { ExpectInFreshProcess(FullSegmentTable); }
 
 void FullStringTable() {
   StartHeadless("");
   Redraw(1000, 750);
-  for (int i = 0; i < 1000; ++i) AddString(500, 500, "abc");
+  for (int32_t i = 0; i < MaxStrings; ++i) ASSERT_EQ(AddString(500, 500, "abc"), 1) << i;
   EXPECT_TRUE(StatusEmpty(ScreenImage()));
-  char* last = StringTable[999].text;
+  char* last = StringTable[MaxStrings - 1].text;
   EXPECT_EQ(AddString(600, 600, "refused"), 0);
-  EXPECT_EQ(StringCount, 1000);
+  EXPECT_EQ(StringCount, MaxStrings);
   EXPECT_STREQ(last, "abc");
   EXPECT_EQ(strlen(StringTable[0].text), 3u);
   EXPECT_TRUE(StatusEmpty(ScreenImage())) << "the table tells its caller, which shows the message";
@@ -174,7 +177,7 @@ void FullStringTable() {
   EXPECT_TRUE(StatusHas(ScreenImage(), CP866("Таблица строк заполнена.")));
 }
 
-TEST(Tables, TheThousandAndFirstTextIsRefusedWithAMessage) { ExpectInFreshProcess(FullStringTable); }
+TEST(Tables, TheTextPastTheLimitIsRefusedWithAMessage) { ExpectInFreshProcess(FullStringTable); }
 
 void SegmentPixels() {
   StartHeadless("");

@@ -253,14 +253,14 @@ RunResult RunZerik(const std::string& script, const std::vector<std::string>& en
 }
 
 RunResult RunWithFiles(const std::vector<std::pair<std::string, std::string>>& files,
-                       const std::string& script, int timeoutSeconds) {
+                       const std::string& script, int timeoutSeconds, const std::vector<std::string>& env) {
   std::string dir = MakeTempDir();
   for (const auto& f : files) WriteFileBytes(dir + "/" + f.first, f.second);
-  return RunZerik(script, {}, dir, timeoutSeconds);
+  return RunZerik(script, env, dir, timeoutSeconds);
 }
 
-RunResult RunWithDrawing(const std::string& plt, const std::string& script) {
-  return RunWithFiles({{"in.plt", plt}}, script);
+RunResult RunWithDrawing(const std::string& plt, const std::string& script, const std::vector<std::string>& env) {
+  return RunWithFiles({{"in.plt", plt}}, script, 60, env);
 }
 
 // ---- Screens ----

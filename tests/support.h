@@ -70,9 +70,17 @@ RunResult RunZerik(const std::string& script, const std::vector<std::string>& en
 
 // Runs the script in a fresh directory that already holds the given files (name, bytes).
 RunResult RunWithFiles(const std::vector<std::pair<std::string, std::string>>& files,
-                       const std::string& script, int timeoutSeconds = 60);
+                       const std::string& script, int timeoutSeconds = 60,
+                       const std::vector<std::string>& env = {});
 // The same with one drawing file, in.plt.
-RunResult RunWithDrawing(const std::string& plt, const std::string& script);
+RunResult RunWithDrawing(const std::string& plt, const std::string& script,
+                         const std::vector<std::string>& env = {});
+
+// The tables lowered for a run to the limits of the full-table tests: the rules of a full table are
+// the same at any limit, and these are reached with files of a few hundred kilobytes.
+const int FullSegments = 8000;
+const int FullStrings = 1000;
+const std::vector<std::string> SmallTables = {"ZERIK_MAX_SEGMENTS=8000", "ZERIK_MAX_STRINGS=1000"};
 
 // ---- Files ----
 

@@ -151,14 +151,14 @@ TEST(Undo, ACommandThatStoredNothingIsNoStep) {
 // Full tables: Стирание and Чтение taken back and done again whole.
 TEST(Undo, EraseAndReadOfFullTables) {
   std::string full = VgaHeader;
-  for (int i = 0; i < MaxSegments; ++i) full += HpglSegment(400 + i % 1000, 100 + i % 1300, 1400 + i % 500, 1450 - i % 1200);
-  for (int i = 0; i < MaxStrings; ++i) full += HpglText(400 + i % 1500, 100 + i % 1300, "t" + std::to_string(i));
+  for (int i = 0; i < FullSegments; ++i) full += HpglSegment(400 + i % 1000, 100 + i % 1300, 1400 + i % 500, 1450 - i % 1200);
+  for (int i = 0; i < FullStrings; ++i) full += HpglText(400 + i % 1500, 100 + i % 1300, "t" + std::to_string(i));
   RunResult r = RunWithFiles({{"full.plt", full}},
                              Start + ReadCommand("full.plt") + MenuClick(2) + WriteCommand("erased.plt") +
                                  Key("Ctrl-Z") + WriteCommand("back.plt") + Key("Ctrl-Y") + WriteCommand("again.plt") +
                                  Key("Ctrl-Z") + Key("Ctrl-Z") + WriteCommand("unread.plt") + Key("Ctrl-Y") +
                                  WriteCommand("reread.plt") + ExitCommand(),
-                             120);
+                             120, SmallTables);
   ASSERT_EQ(r.status, 0) << r.err;
   EXPECT_TRUE(ReadFileBytes(r.dir + "/erased.plt") == VgaHeader);
   EXPECT_TRUE(ReadFileBytes(r.dir + "/back.plt") == full);

@@ -24,11 +24,11 @@ void Redraw(int16_t x, int16_t y) {
   ClearStatus();
   DrawMenuPanel();
   setwritemode(COPY_PUT);
-  for (int16_t i = 0; i < SegmentCount; ++i) {
+  for (int32_t i = 0; i < SegmentCount; ++i) {
     const Segment& s = SegmentTable[i];
     DrawSegment(s.x1, s.y1, s.x2, s.y2);
   }
-  for (int16_t j = 0; j < StringCount; ++j)
+  for (int32_t j = 0; j < StringCount; ++j)
     outtextxy(UnitToPixelX(StringTable[j].x), UnitToPixelY(StringTable[j].y), StringTable[j].text);
   setwritemode(XOR_PUT);
   MarkerPhase = 1;
