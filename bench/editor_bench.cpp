@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "app/zerik.h"
+#include "bench/large_drawings.h"
 #include "commands/group.h"
 #include "commands/undo.h"
 #include "export/raster.h"
@@ -29,18 +30,7 @@
 
 namespace {
 
-void StartOnce() {
-  static bool started = false;
-  if (started) return;
-  started = true;
-  std::string error;
-  if (!PlatformStartHeadless("", &error)) {
-    fprintf(stderr, "%s\n", error.c_str());
-    exit(1);
-  }
-  StartEditor();
-  Redraw(CursorX, CursorY);
-}
+void StartOnce() { StartLargeOnce(); }
 
 // Segments spanning the drawing area, and texts, in the tables.
 void FillTables(int segments, int texts) {
