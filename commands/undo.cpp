@@ -74,12 +74,17 @@ void UndoCommand(int16_t x, int16_t y) {
   std::string name = DrawingName;
   int kind = UndoStep();
   RecallNameBroughtBack(name);
-  ShowStepDone(kind, x, y, CP866(" Отменено: "), CP866(" Отменять нечего."));
+  // Steps the history had to drop for want of memory are said to be gone, not just absent.
+  ShowStepDone(kind, x, y, CP866(" Отменено: "),
+               HistoryForgotten ? CP866(" Не хватило памяти: прежнее отменить нельзя.") : CP866(" Отменять нечего."));
+  HistoryForgotten = 0;
 }
 
 void RedoCommand(int16_t x, int16_t y) {
   std::string name = DrawingName;
   int kind = RedoStep();
   RecallNameBroughtBack(name);
-  ShowStepDone(kind, x, y, CP866(" Возвращено: "), CP866(" Возвращать нечего."));
+  ShowStepDone(kind, x, y, CP866(" Возвращено: "),
+               HistoryForgotten ? CP866(" Не хватило памяти: вернуть нельзя.") : CP866(" Возвращать нечего."));
+  HistoryForgotten = 0;
 }

@@ -409,10 +409,10 @@ void LocalTables::TearDown() { std::tie(SegmentTable, StringTable, SegmentCount,
 
 void LocalTables::UseSegments(std::vector<Segment>* segments) {
   SegmentTable = segments->data();
-  SegmentCount = static_cast<int16_t>(segments->size());
+  SegmentCount = static_cast<int32_t>(segments->size());
 }
 
 void LocalTables::UseStrings(std::vector<StringEntry>* strings) {
   StringTable = strings->data();
-  StringCount = static_cast<int16_t>(strings->size());
+  StringCount = static_cast<int32_t>(strings->size());
 }
