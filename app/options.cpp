@@ -24,6 +24,7 @@ static const char UsageText[] =
     "  --version      print the version number and exit\n"
     "\n"
     "environment: ZERIK_ADAPTER (vga, ega, cga, herc, svga), ZERIK_MOUSE=none,\n"
+    "  ZERIK_MAX_SEGMENTS and ZERIK_MAX_STRINGS (lower the tables' limits),\n"
     "  ZERIK_FONT_DIR, COMSPEC or SHELL (the command interpreter), DISPLAY\n"
     "keys: F1 the keys and gestures, Ctrl-Z undo, Ctrl-Y or Ctrl-Shift-Z redo, Ctrl-C\n"
     "  end at once (a changed drawing is kept in zerik-rescue-PID.plt), F3 snap to\n"
