@@ -283,13 +283,13 @@ RandomSession MakeRandomSession(uint64_t seed, int events) {
   return {w.text, w.events};
 }
 
-void MakeSessionFiles(const std::string& dir) {
+void MakeSessionFiles(const std::string& dir, int bigSegments) {
   const std::string& header = VgaHeader;
   WriteFileBytes(dir + "/a", header + "LT;PU;PA400,100;PD;PA800,600;\r\nLT;PU;PA1200,1200;PD;PA1800,1200;\r\n" +
                                  "LT;PU;PA600,300;PD;PA600,900;\r\nPU;PA1500,1000;LBW\x03;\r\n" +
                                  "PU;PA700,700;LB\x93\xa7\xa5\xab\x03;\r\n");
   std::string big = header;
-  for (int i = 0; i < 8000; ++i)
+  for (int i = 0; i < bigSegments; ++i)
     big += "LT;PU;PA" + std::to_string(360 + i % 1600) + "," + std::to_string(60 + (i * 7) % 1400) + ";PD;PA" +
            std::to_string(400 + (i * 13) % 1580) + "," + std::to_string(50 + (i * 3) % 1440) + ";\r\n";
   for (int i = 0; i < 1000; ++i)

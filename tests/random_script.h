@@ -31,5 +31,5 @@ struct RandomSession {
 // The last command may be Выход or the window's close button; Ctrl-C and Ctrl-Break never occur.
 RandomSession MakeRandomSession(uint64_t seed, int events);
 
-// Puts the files that sessions read into dir.
-void MakeSessionFiles(const std::string& dir);
+// Puts the files that sessions read into dir; "big" holds that many segments and 1000 texts.
+void MakeSessionFiles(const std::string& dir, int bigSegments = 8000);

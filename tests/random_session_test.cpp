@@ -39,13 +39,18 @@ std::string Trouble(const RunResult& r) {
   return "";
 }
 
-RunResult RunSession(const std::string& script, int seconds = SessionSeconds) {
+// limits: the tables' limits the run is given ("ZERIK_MAX_SEGMENTS=…" entries), none for the real ones;
+// bigSegments: the records of the drawing "big" the sessions read.
+RunResult RunSession(const std::string& script, int seconds = SessionSeconds,
+                     const std::vector<std::string>& limits = {}, int bigSegments = 8000) {
   std::string dir = MakeTempDir();
-  MakeSessionFiles(dir);
+  MakeSessionFiles(dir, bigSegments);
   // Copies of erased and deleted texts are kept for the whole run by design: not a leak to report.
   const char* asan = getenv("ASAN_OPTIONS");
   std::string options = std::string("ASAN_OPTIONS=") + (asan && *asan ? std::string(asan) + ":" : "") + "detect_leaks=0";
-  return RunZerik(script, {"COMSPEC=/bin/true", "SHELL=/bin/true", options}, dir, seconds);
+  std::vector<std::string> env = {"COMSPEC=/bin/true", "SHELL=/bin/true", options};
+  env.insert(env.end(), limits.begin(), limits.end());
+  return RunZerik(script, env, dir, seconds);
 }
 
 TEST(RandomSessions, SameSeedSameScript) {
@@ -77,6 +82,35 @@ TEST(RandomSessions, EveryRunEndsCleanly) {
     std::filesystem::remove_all(r.dir, ignored);
   }
   printf("random sessions: %d runs, %ld events, %d ended by Выход, %d failed\n", runs, events, exited, failures);
+}
+
+// The same sessions at sizes around the tables' limits: the old ones (8000 and 1000, a drawing that
+// fills them), past the 16-bit bounds (a drawing of 40 000 segments, the limit a little above it),
+// and the real limits with that drawing. ZERIK_RANDOM_LARGE_EVENTS sets the events of each (1500).
+TEST(RandomSessions, EveryRunEndsCleanlyAroundTheLimits) {
+  struct Size {
+    const char* name;
+    std::vector<std::string> limits;
+    int bigSegments;
+  };
+  const Size sizes[] = {{"old limits", {"ZERIK_MAX_SEGMENTS=8000", "ZERIK_MAX_STRINGS=1000"}, 8000},
+                        {"past 16 bits", {"ZERIK_MAX_SEGMENTS=40010", "ZERIK_MAX_STRINGS=1005"}, 40000},
+                        {"real limits", {}, 40000}};
+  long total = EnvNumber("ZERIK_RANDOM_LARGE_EVENTS", 1500);
+  for (const Size& size : sizes) {
+    SCOPED_TRACE(size.name);
+    long events = 0;
+    for (uint64_t seed = 1001; events < total; ++seed) {
+      RandomSession s = MakeRandomSession(seed, 500);
+      events += s.events;
+      RunResult r = RunSession(s.script, SessionSeconds, size.limits, size.bigSegments);
+      std::string trouble = Trouble(r);
+      EXPECT_EQ(trouble, "") << "seed " << seed << ", script and output kept in " << r.dir << "\n"
+                             << r.err.substr(0, 4000);
+      std::error_code ignored;
+      if (trouble.empty()) std::filesystem::remove_all(r.dir, ignored);
+    }
+  }
 }
 
 // Scripts of earlier failures, kept in tests/regress/sessions (see the README there).
