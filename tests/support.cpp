@@ -403,16 +403,22 @@ Image ScreenImage() {
   return image;
 }
 
-void LocalTables::SetUp() { saved_ = std::tie(SegmentTable, StringTable, SegmentCount, StringCount, Modified); }
+void LocalTables::SetUp() {
+  saved_ = std::tie(SegmentTable, StringTable, SegmentCount, StringCount, SegmentRoom, StringRoom, Modified);
+}
 
-void LocalTables::TearDown() { std::tie(SegmentTable, StringTable, SegmentCount, StringCount, Modified) = saved_; }
+void LocalTables::TearDown() {
+  std::tie(SegmentTable, StringTable, SegmentCount, StringCount, SegmentRoom, StringRoom, Modified) = saved_;
+}
 
 void LocalTables::UseSegments(std::vector<Segment>* segments) {
   SegmentTable = segments->data();
   SegmentCount = static_cast<int32_t>(segments->size());
+  SegmentRoom = SegmentCount;
 }
 
 void LocalTables::UseStrings(std::vector<StringEntry>* strings) {
   StringTable = strings->data();
   StringCount = static_cast<int32_t>(strings->size());
+  StringRoom = StringCount;
 }

@@ -175,5 +175,6 @@ class LocalTables : public ::testing::Test {
   void UseStrings(std::vector<StringEntry>* strings);
 
  private:
-  std::tuple<Segment*, StringEntry*, int32_t, int32_t, int16_t> saved_;  // the program's tables and flag
+  // The program's tables, their counts and room, and the flag; a local table's room is its size.
+  std::tuple<Segment*, StringEntry*, int32_t, int32_t, int32_t, int32_t, int16_t> saved_;
 };
