@@ -70,21 +70,23 @@ static void RecallNameBroughtBack(const std::string& before) {
   if (DrawingName != before && !DrawingName.empty()) RememberNativeFileName(DrawingName.c_str());
 }
 
-void UndoCommand(int16_t x, int16_t y) {
+// One step taken back or done again, and what the status line says of it; steps the history had
+// to drop for want of memory are said to be gone, not just absent.
+static void StepCommand(int (*step)(), int16_t x, int16_t y, const char* what, const char* nothing,
+                        const char* forgotten) {
   std::string name = DrawingName;
-  int kind = UndoStep();
+  int kind = step();
   RecallNameBroughtBack(name);
-  // Steps the history had to drop for want of memory are said to be gone, not just absent.
-  ShowStepDone(kind, x, y, CP866(" Отменено: "),
-               HistoryForgotten ? CP866(" Не хватило памяти: прежнее отменить нельзя.") : CP866(" Отменять нечего."));
-  HistoryForgotten = 0;
+  ShowStepDone(kind, x, y, what, HistoryForgotten ? forgotten : nothing);
+  if (kind < 0) HistoryForgotten = 0;
+}
+
+void UndoCommand(int16_t x, int16_t y) {
+  StepCommand(UndoStep, x, y, CP866(" Отменено: "), CP866(" Отменять нечего."),
+              CP866(" Не хватило памяти: прежнее отменить нельзя."));
 }
 
 void RedoCommand(int16_t x, int16_t y) {
-  std::string name = DrawingName;
-  int kind = RedoStep();
-  RecallNameBroughtBack(name);
-  ShowStepDone(kind, x, y, CP866(" Возвращено: "),
-               HistoryForgotten ? CP866(" Не хватило памяти: вернуть нельзя.") : CP866(" Возвращать нечего."));
-  HistoryForgotten = 0;
+  StepCommand(RedoStep, x, y, CP866(" Возвращено: "), CP866(" Возвращать нечего."),
+              CP866(" Не хватило памяти: вернуть нельзя."));
 }

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "model/name.h"
+#include "model/places.h"
 #include "platform/cp866.h"
 #include "platform/startgraph.h"
 
@@ -476,30 +477,6 @@ static void PutRunBack(HistoryOp* op, Record* table, int32_t* count, Record** he
   *count = op->index + op->count;
 }
 
-// The records of a removal together taken out again in one pass, or put back in one pass.
-template <typename Record>
-static void TakeOut(const HistoryOp& op, Record* table, int32_t* count) {
-  int32_t to = op.places[0], next = 0;
-  for (int32_t from = op.places[0]; from < *count; ++from) {
-    if (next < op.count && op.places[next] == from) {
-      ++next;
-      continue;
-    }
-    table[to++] = table[from];
-  }
-  *count = to;
-}
-
-template <typename Record>
-static void PutBack(const HistoryOp& op, Record* table, int32_t* count, const Record* records) {
-  int32_t from = *count - 1, next = op.count - 1;
-  for (int32_t to = *count + op.count - 1; next >= 0; --to) {
-    if (op.places[next] == to) table[to] = records[next--];
-    else table[to] = table[from--];
-  }
-  *count += op.count;
-}
-
 static void Apply(HistoryOp& op, bool forward) {
   if (op.type == OpRename) {
     DrawingName = forward ? op.nameAfter : op.nameBefore;
@@ -518,10 +495,10 @@ static void Apply(HistoryOp& op, bool forward) {
     case OpRemoveSegment: forward ? RemoveSegment(op.index) : InsertSegment(op.index, op.before); break;
     case OpRemoveSegments:
       if (forward) {
-        TakeOut(op, SegmentTable, &SegmentCount);
+        TakeOutPlaces(SegmentTable, &SegmentCount, op.places, op.count);
       } else {
         ReserveSegments(SegmentCount + op.count);
-        PutBack(op, SegmentTable, &SegmentCount, op.segments);
+        PutBackPlaces(SegmentTable, &SegmentCount, op.places, op.count, op.segments);
       }
       break;
     case OpChangeSegment: SegmentTable[op.index] = forward ? op.after : op.before; break;
@@ -539,10 +516,10 @@ static void Apply(HistoryOp& op, bool forward) {
     case OpRemoveString: forward ? RemoveString(op.index) : InsertString(op.index, op.entry); break;
     case OpRemoveStrings:
       if (forward) {
-        TakeOut(op, StringTable, &StringCount);
+        TakeOutPlaces(StringTable, &StringCount, op.places, op.count);
       } else {
         ReserveStrings(StringCount + op.count);
-        PutBack(op, StringTable, &StringCount, op.entries);
+        PutBackPlaces(StringTable, &StringCount, op.places, op.count, op.entries);
       }
       break;
     case OpMoveString:

@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "model/history.h"
+#include "model/places.h"
 
 Segment* SegmentTable = nullptr;
 StringEntry* StringTable = nullptr;
@@ -110,16 +111,7 @@ void RemoveSegmentAt(int32_t i) {
 void RemoveSegmentsAt(const int32_t* sorted, int32_t count) {
   if (count <= 0) return;
   RecordRemovedSegments(sorted, count);
-  // Each kept record moves once, down past the places taken out before it.
-  int32_t to = sorted[0], next = 0;
-  for (int32_t from = sorted[0]; from < SegmentCount; ++from) {
-    if (next < count && sorted[next] == from) {
-      ++next;
-      continue;
-    }
-    SegmentTable[to++] = SegmentTable[from];
-  }
-  SegmentCount = to;
+  TakeOutPlaces(SegmentTable, &SegmentCount, sorted, count);
   ++TableChanges;
 }
 
@@ -149,15 +141,7 @@ void RemoveStringsAt(const int32_t* sorted, int32_t count) {
   // The history keeps the texts for an undo; without it they go with their entries.
   if (!RecordRemovedStrings(sorted, count))
     for (int32_t k = 0; k < count; ++k) free(StringTable[sorted[k]].text);
-  int32_t to = sorted[0], next = 0;
-  for (int32_t from = sorted[0]; from < StringCount; ++from) {
-    if (next < count && sorted[next] == from) {
-      ++next;
-      continue;
-    }
-    StringTable[to++] = StringTable[from];
-  }
-  StringCount = to;
+  TakeOutPlaces(StringTable, &StringCount, sorted, count);
   ++TableChanges;
 }
 
