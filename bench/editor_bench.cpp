@@ -124,6 +124,15 @@ void BM_RubberBandStep(benchmark::State& state) {
 }
 BENCHMARK(BM_RubberBandStep)->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);
 
+// Target: the rubber-band step independent of the table size, at a million and ten million segments.
+void BM_RubberBandStepLarge(benchmark::State& state) {
+  StartOnce();
+  FillTablesWith(static_cast<int32_t>(state.range(0)), static_cast<int32_t>(state.range(0) / 10), true, 3);
+  RunRubberBand(state);
+  FillTables(0, 0);
+}
+BENCHMARK(BM_RubberBandStepLarge)->Arg(1000000)->Arg(10000000)->Unit(benchmark::kMicrosecond);
+
 // Full tables whose texts are heap copies, as the commands store them (no step is open).
 void FillTablesOwned() {
   FillTables(0, 0);
