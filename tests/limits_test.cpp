@@ -313,3 +313,29 @@ TEST(Limits, ScriptThatIsADirectoryOrADeviceIsRefused) {
 }
 
 }  // namespace
+
+namespace {
+
+// ZERIK_MAX_SEGMENTS lowers the segment table's limit to a number from 1 up; other values leave
+// the limit as it is, and a reading of more than the old 8000 segments is then whole.
+TEST(Limits, TheTablesLimitIsLoweredOnlyByANumberFromOneUp) {
+  std::string file = VgaHeader;
+  for (int i = 0; i < FullSegments + 1; ++i) file += NthSegment(i);
+  const struct {
+    const char* value;
+    size_t kept;
+  } cases[] = {{"5", 5}, {"1", 1}, {"0", FullSegments + 1}, {"-3", FullSegments + 1}, {"12x", FullSegments + 1},
+               {"99999999999", FullSegments + 1}, {"", FullSegments + 1}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.value);
+    RunResult r = RunWithFiles({{"in.plt", file}}, Start + ReadCommand("in.plt") + "shot s.png\n" +
+                                                       WriteCommand("out.plt") + ExitCommand() + "key n\n",
+                               60, {std::string("ZERIK_MAX_SEGMENTS=") + c.value});
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(ParseDrawing(ReadFileBytes(r.dir + "/out.plt")).segments.size(), c.kept);
+    EXPECT_EQ(StatusShows(ShotOf(r, "s.png"), SegmentsFull), c.kept <= static_cast<size_t>(FullSegments));
+    RemoveWhenPassed(r);
+  }
+}
+
+}  // namespace
