@@ -745,6 +745,9 @@ TEST(LargeSearch, ThreeMillionSegmentsThroughTheProgram) {
                                Start + ReadDrawing() + pick + frame + MoveTo(1500, 1300) +
                                    "key Ctrl-Z\nkey Ctrl-Y\nkey F3\n" + Drag(1703, 1352, 1850, 1250) + SaveAndExit(),
                                280);
+  // The files are large: they go whatever the outcome.
+  std::string saved = ReadFileBytes(run.dir + "/out.plt");
+  RemoveTree(run.dir);
   ASSERT_EQ(run.status, 0) << run.err;
 
   // What a plain look says each step leaves.
@@ -766,11 +769,9 @@ TEST(LargeSearch, ThreeMillionSegmentsThroughTheProgram) {
   EXPECT_EQ(framed, static_cast<int32_t>(group.size()));
   // The segment drawn starts on the planted end; no point lies near its far end.
   kept.push_back({1700, 1350, 1850, 1250});
-  std::string saved = ReadFileBytes(run.dir + "/out.plt");
   std::string expected = FileOf(kept);
   EXPECT_EQ(saved.size(), expected.size());
   EXPECT_TRUE(saved == expected) << "the saved drawing is not what a plain look leaves";
-  RemoveTree(run.dir);
 }
 
 }  // namespace
