@@ -71,6 +71,7 @@ set(ZERIK_CORE_SOURCES
   platform/recorder.cpp
   platform/startgraph.cpp
   platform/textscreen.cpp
+  platform/threads.cpp
   platform/title.cpp
   ui/filename.cpp
   ui/keyhelp.cpp

@@ -30,7 +30,6 @@ static void* GroupBackground = nullptr;  // the screen behind the group while it
 
 static int Distance(int a, int b) { return a < b ? b - a : a - b; }
 static int16_t Midpoint(int16_t a, int16_t b) { return (a + b) / 2; }
-static bool Between(int16_t v, int16_t a, int16_t b) { return a < b ? a <= v && v <= b : b <= v && v <= a; }
 
 static void ToggleFrame(int16_t x1, int16_t y1, int16_t x2, int16_t y2) {
   rectangle(UnitToPixelX(x1), UnitToPixelY(y1), UnitToPixelX(x2), UnitToPixelY(y2));
@@ -38,15 +37,7 @@ static void ToggleFrame(int16_t x1, int16_t y1, int16_t x2, int16_t y2) {
 
 // The segments with both ends and the texts with their anchor inside the frame, in table order.
 static void TakeFramed(int16_t x1, int16_t y1, int16_t x2, int16_t y2) {
-  GroupSegments.clear();
-  GroupStrings.clear();
-  for (int32_t i = 0; i < SegmentCount; ++i) {
-    const Segment& s = SegmentTable[i];
-    if (Between(s.x1, x1, x2) && Between(s.x2, x1, x2) && Between(s.y1, y1, y2) && Between(s.y2, y1, y2))
-      GroupSegments.push_back(i);
-  }
-  for (int32_t j = 0; j < StringCount; ++j)
-    if (Between(StringTable[j].x, x1, x2) && Between(StringTable[j].y, y1, y2)) GroupStrings.push_back(j);
+  FindFramed(x1, y1, x2, y2, &GroupSegments, &GroupStrings);
   GroupSegmentCount = static_cast<int32_t>(GroupSegments.size());
   GroupStringCount = static_cast<int32_t>(GroupStrings.size());
 }

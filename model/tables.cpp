@@ -21,6 +21,7 @@ int64_t StringsRefused = 0;
 uint32_t TableChanges = 0;
 int32_t SetRunSegment = -1;
 uint32_t SetRunStart = 0, SetRunEnd = 0;
+uint32_t AddRunStart = 0, AddRunEnd = 0;
 
 // The room of a table at start-up: what the program always held, so a small drawing never grows it.
 static const int32_t FirstSegmentRoom = 8000;
@@ -61,6 +62,12 @@ int16_t StartTables() {
   return ReserveSegments(segments > 0 ? segments : 1) && ReserveStrings(strings > 0 ? strings : 1);
 }
 
+// A record stored at a table's end: the change, counted in the run of additions.
+static void CountAddition() {
+  if (TableChanges != AddRunEnd) AddRunStart = TableChanges;
+  AddRunEnd = ++TableChanges;
+}
+
 int16_t AddSegment(int16_t x1, int16_t y1, int16_t x2, int16_t y2) {
   if (x1 == x2 && y1 == y2) return 1;
   if (SegmentCount >= SegmentLimit || !ReserveSegments(SegmentCount + 1)) {
@@ -73,7 +80,7 @@ int16_t AddSegment(int16_t x1, int16_t y1, int16_t x2, int16_t y2) {
   }
   SegmentTable[SegmentCount] = Segment{x1, y1, x2, y2};
   ++SegmentCount;
-  ++TableChanges;
+  CountAddition();
   RecordAddedSegment(SegmentCount - 1);
   Modified = 1;
   return 1;
@@ -94,7 +101,7 @@ int16_t AddString(int16_t x, int16_t y, const char* text) {
   memcpy(copy, text, length + 1);
   StringTable[StringCount] = StringEntry{x, y, copy};
   ++StringCount;
-  ++TableChanges;
+  CountAddition();
   RecordAddedString(StringCount - 1);
   Modified = 1;
   return 1;

@@ -31,6 +31,9 @@ extern uint32_t TableChanges;      // bumped by every change of either table, un
 // -1 for none, and TableChanges before its first call and after its last; nothing else changed between.
 extern int32_t SetRunSegment;
 extern uint32_t SetRunStart, SetRunEnd;
+// The latest unbroken run of records stored by AddSegment and AddString, each at its table's end:
+// TableChanges before the first and after the last; nothing else changed between.
+extern uint32_t AddRunStart, AddRunEnd;
 
 // The first room of both tables, made at start-up; 0 when memory is short.
 int16_t StartTables();
