@@ -65,6 +65,7 @@ set(ZERIK_CORE_SOURCES
   platform/font.cpp
   platform/graph.cpp
   platform/interpreter.cpp
+  platform/linebands.cpp
   platform/linewalk.cpp
   platform/mouse.cpp
   platform/platform.cpp

@@ -7,12 +7,14 @@
 #include <cstddef>
 #include <cstdlib>
 #include <cstring>
+#include <thread>
 #if defined(__SSE2__)
 #include <emmintrin.h>
 #endif
 
 #include "platform/dos.h"
 #include "platform/font.h"
+#include "platform/linebands.h"
 #include "platform/linewalk.h"
 
 uint8_t* FrameBits = nullptr;
@@ -20,6 +22,8 @@ int FrameWidth = 0;
 int FrameHeight = 0;
 int FrameStride = 0;
 const DriverImage* ActiveDriver = nullptr;
+int32_t LineThreads = static_cast<int32_t>(std::min(64u, std::max(1u, std::thread::hardware_concurrency())));
+int32_t LastLineThreads = 0;
 
 // An adapter detection can report, the linked image that drives it and its graphics mode.
 struct AdapterEntry {
@@ -148,6 +152,7 @@ void closegraph() {
   TextClear();
   _graphfreemem(FrameBits, static_cast<uint32_t>(FrameStride) * static_cast<uint32_t>(FrameHeight) + FrameTail);
   FrameBits = nullptr;
+  FreeLineBands();
   FrameWidth = 0;
   FrameHeight = 0;
   FrameStride = 0;
@@ -431,4 +436,23 @@ void clearviewport() {
 int getpixel(int x, int y) {
   if (!FrameBits || x < 0 || y < 0 || x >= FrameWidth || y >= FrameHeight) return 0;
   return PixelAt(x, y) ? 1 : 0;
+}
+
+void DrawLines(int32_t count, PixelLinesOf ends) {
+  LastLineThreads = 0;
+  if (!FrameBits || count <= 0) return;
+  const ClipRect clip = DrawingRect();
+  const bool flip = WriteMode == XOR_PUT;
+  if (count >= LinesThreadsFrom && LineThreads > 1) {
+    LastLineThreads = DrawLinesInBands(count, ends, clip, View.left, View.top, flip, LineThreads);
+    if (LastLineThreads > 0) return;
+  }
+  PixelLine part[512];
+  for (int32_t from = 0; from < count; from += 512) {
+    int32_t n = ends(from, std::min(count, from + 512), part);
+    for (int32_t i = 0; i < n; ++i)
+      DrawLine(int64_t{part[i].x1} + View.left, int64_t{part[i].y1} + View.top, int64_t{part[i].x2} + View.left,
+               int64_t{part[i].y2} + View.top, clip, flip);
+  }
+  LastLineThreads = 1;
 }

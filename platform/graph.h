@@ -46,6 +46,21 @@ void setviewport(int left, int top, int right, int bottom, int clip);
 void clearviewport();
 int getpixel(int x, int y);  // screen coordinates; 0 outside
 
+// A line's two ends in pixels, as line() takes them.
+struct PixelLine {
+  int16_t x1, y1, x2, y2;
+};
+// Writes the lines from..to-1 that are drawn to out, in order, and returns how many it wrote;
+// DrawLines calls it on several threads at once, for ranges that do not overlap.
+typedef int32_t (*PixelLinesOf)(int32_t from, int32_t to, PixelLine* out);
+// Lines 0..count-1, the same pixels as line() for each in turn in the current write mode and
+// viewport. From LinesThreadsFrom lines on, their ends are taken and the lines drawn on up to
+// LineThreads threads, each drawing every line clipped to bands of pixel rows of its own.
+void DrawLines(int32_t count, PixelLinesOf ends);
+const int32_t LinesThreadsFrom = 32768;  // lines from which DrawLines starts threads
+extern int32_t LineThreads;      // threads DrawLines may use, the processor's count unless changed
+extern int32_t LastLineThreads;  // threads the latest DrawLines drew with, 0 when it drew nothing
+
 // Memory hooks supplied by the program: initgraph takes the framebuffer through
 // _graphgetmem, closegraph returns it through _graphfreemem.
 void* _graphgetmem(uint32_t size);

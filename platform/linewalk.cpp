@@ -272,8 +272,9 @@ static void WalkYMajor(LineWalk w) {
 }
 
 // Bresenham from the end with the smaller major coordinate, so that both directions set the
-// same pixels; only the steps inside clip are visited.
-void DrawLine(int64_t x1, int64_t y1, int64_t x2, int64_t y2, const ClipRect& clip, bool flip) {
+// same pixels; only the steps inside clip are visited. ByBytes: flat rows a byte at a time.
+template <bool ByBytes>
+static void DrawClipped(int64_t x1, int64_t y1, int64_t x2, int64_t y2, const ClipRect& clip, bool flip) {
   int64_t dx = x2 - x1, dy = y2 - y1;
   bool xMajor = (dx < 0 ? -dx : dx) >= (dy < 0 ? -dy : dy);
   if ((xMajor && dx < 0) || (!xMajor && dy < 0)) {
@@ -327,10 +328,31 @@ void DrawLine(int64_t x1, int64_t y1, int64_t x2, int64_t y2, const ClipRect& cl
                    last - first + 1, rest, twoMinor, twoMajor, sign * static_cast<ptrdiff_t>(FrameStride),
                    static_cast<ptrdiff_t>(FrameStride), static_cast<int>(sign)};
   if (flip) {
-    if (xMajor) WalkXMajor<true>(walk);
-    else WalkYMajor<true>(walk);
+    if (!xMajor) WalkYMajor<true>(walk);
+    else if (ByBytes) WalkXMajorByRun<true>(walk);
+    else WalkXMajor<true>(walk);
   } else {
-    if (xMajor) WalkXMajor<false>(walk);
-    else WalkYMajor<false>(walk);
+    if (!xMajor) WalkYMajor<false>(walk);
+    else if (ByBytes) WalkXMajorByRun<false>(walk);
+    else WalkXMajor<false>(walk);
   }
+}
+
+void DrawLine(int64_t x1, int64_t y1, int64_t x2, int64_t y2, const ClipRect& clip, bool flip) {
+  DrawClipped<false>(x1, y1, x2, y2, clip, flip);
+}
+
+// A flat row's word begins at its run's first byte: only one that begins in the row's last seven
+// bytes runs on into the next row, so the clip's last row alone goes a byte at a time.
+void DrawLineInRows(int64_t x1, int64_t y1, int64_t x2, int64_t y2, const ClipRect& clip, bool flip) {
+  int64_t dx = x2 - x1, dy = y2 - y1;
+  bool flat = (dx < 0 ? -dx : dx) >= (dy < 0 ? -dy : dy) && dy != 0;
+  bool reachesLastRow = std::min(y1, y2) <= clip.bottom && std::max(y1, y2) >= clip.bottom;
+  bool reachesRowEnd = std::min(std::max(x1, x2), clip.right) >= 8 * (int64_t{FrameStride} - 7);
+  if (!flat || !reachesLastRow || !reachesRowEnd) {
+    DrawLine(x1, y1, x2, y2, clip, flip);
+    return;
+  }
+  if (clip.bottom > clip.top) DrawLine(x1, y1, x2, y2, {clip.left, clip.top, clip.right, clip.bottom - 1}, flip);
+  DrawClipped<true>(x1, y1, x2, y2, {clip.left, clip.bottom, clip.right, clip.bottom}, flip);
 }

@@ -13,6 +13,10 @@ struct ClipRect {
 // The ends may lie far outside the screen: any int coordinate plus the viewport offset.
 void DrawLine(int64_t x1, int64_t y1, int64_t x2, int64_t y2, const ClipRect& clip, bool flip);
 
-// Flat lines go four rows at a time: true where the processor has AVX2. Both walks set the
-// same pixels; the tests turn it off to check the other.
+// As DrawLine, reading and writing no byte outside the rows of clip, so that threads may draw
+// bands of rows side by side.
+void DrawLineInRows(int64_t x1, int64_t y1, int64_t x2, int64_t y2, const ClipRect& clip, bool flip);
+
+// Flat lines go four rows at a time, and bands of rows pick their lines 64 at a time: true where
+// the processor has AVX2. Both ways set the same pixels; the tests turn it off to check the other.
 extern bool FourRowWalk;

@@ -14,6 +14,32 @@ int16_t FirstRedraw = 1;
 uint32_t RedrawCount = 0;
 void* MenuRowSave = nullptr;
 
+// The pixel ends DrawSegment draws the segment with: ordered, the left end kept right of the menu
+// column; false for a segment of no pixels, which it leaves out.
+static bool SegmentPixels(int16_t x1, int16_t y1, int16_t x2, int16_t y2, PixelLine* out) {
+  int16_t X1 = UnitToPixelX(x1), Y1 = UnitToPixelY(y1);
+  int16_t X2 = UnitToPixelX(x2), Y2 = UnitToPixelY(y2);
+  if (X1 == X2 && Y1 == Y2) return false;
+  if (X1 > X2 || (X1 == X2 && Y1 > Y2)) {
+    int16_t t = X1; X1 = X2; X2 = t;
+    t = Y1; Y1 = Y2; Y2 = t;
+  }
+  // Stored lines stay clear of the menu column and its margin.
+  if (X1 < MenuColumnRight) X1 = MenuColumnRight;
+  *out = PixelLine{X1, Y1, X2, Y2};
+  return true;
+}
+
+// The lines of segments from..to-1 of the table, for DrawLines.
+static int32_t SegmentPixelLines(int32_t from, int32_t to, PixelLine* out) {
+  int32_t n = 0;
+  for (int32_t i = from; i < to; ++i) {
+    const Segment& s = SegmentTable[i];
+    n += SegmentPixels(s.x1, s.y1, s.x2, s.y2, out + n);
+  }
+  return n;
+}
+
 void Redraw(int16_t x, int16_t y) {
   ++RedrawCount;
   settextjustify(LEFT_TEXT, BOTTOM_TEXT);
@@ -24,10 +50,7 @@ void Redraw(int16_t x, int16_t y) {
   ClearStatus();
   DrawMenuPanel();
   setwritemode(COPY_PUT);
-  for (int32_t i = 0; i < SegmentCount; ++i) {
-    const Segment& s = SegmentTable[i];
-    DrawSegment(s.x1, s.y1, s.x2, s.y2);
-  }
+  DrawAllSegments();
   for (int32_t j = 0; j < StringCount; ++j)
     outtextxy(UnitToPixelX(StringTable[j].x), UnitToPixelY(StringTable[j].y), StringTable[j].text);
   setwritemode(XOR_PUT);
@@ -41,17 +64,11 @@ void* WholeScreenImage() {
   return image;
 }
 
+void DrawAllSegments() { DrawLines(SegmentCount, SegmentPixelLines); }
+
 void DrawSegment(int16_t x1, int16_t y1, int16_t x2, int16_t y2) {
-  int16_t X1 = UnitToPixelX(x1), Y1 = UnitToPixelY(y1);
-  int16_t X2 = UnitToPixelX(x2), Y2 = UnitToPixelY(y2);
-  if (X1 == X2 && Y1 == Y2) return;
-  if (X1 > X2 || (X1 == X2 && Y1 > Y2)) {
-    int16_t t = X1; X1 = X2; X2 = t;
-    t = Y1; Y1 = Y2; Y2 = t;
-  }
-  // Stored lines stay clear of the menu column and its margin.
-  if (X1 < MenuColumnRight) X1 = MenuColumnRight;
-  line(X1, Y1, X2, Y2);
+  PixelLine l;
+  if (SegmentPixels(x1, y1, x2, y2, &l)) line(l.x1, l.y1, l.x2, l.y2);
 }
 
 void AddAndDrawSegment(int16_t x1, int16_t y1, int16_t x2, int16_t y2) {

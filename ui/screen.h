@@ -31,6 +31,8 @@ void Redraw(int16_t x, int16_t y);
 void* WholeScreenImage();
 // One segment on the screen in the current write mode; its left end kept right of the menu column.
 void DrawSegment(int16_t x1, int16_t y1, int16_t x2, int16_t y2);
+// Every segment of the table, the pixels of DrawSegment for each in turn (large tables on threads).
+void DrawAllSegments();
 // DrawSegment, then AddSegment, with the full table's message when it refused the segment.
 void AddAndDrawSegment(int16_t x1, int16_t y1, int16_t x2, int16_t y2);
 void DrawMenuPanel();
