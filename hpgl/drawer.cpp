@@ -5,6 +5,7 @@
 #include <thread>
 
 #include "model/tables.h"
+#include "platform/graph.h"
 #include "platform/platform.h"
 #include "platform/workers.h"
 #include "ui/screen.h"
@@ -63,6 +64,8 @@ void StartQueuedDrawing() {
 }
 
 void QueueSegment(int16_t x1, int16_t y1, int16_t x2, int16_t y2) {
+  // With the graphics off (an export) nothing is drawn.
+  if (!FrameBits) return;
   if (!Drawer) {
     if (Added == SegmentsBeforeThread && Processors() > 1) StartDrawer();
     if (!Drawer) {
