@@ -61,10 +61,9 @@ const char* BoardFile() {
   return path;
 }
 
-// Reading a million records of the program's own into the empty drawing, as Чтение reads them:
-// one step of the history, each record drawn.
-void BM_ReadMillionRecords(benchmark::State& state) {
-  const char* path = MillionFile(state.range(0) != 0);
+// A file read into the empty drawing as Чтение reads it: one step of the history, each record
+// drawn; the screen redrawn empty before each reading, out of the time.
+void ReadIntoEmptyDrawing(benchmark::State& state, const char* path, const char* mode, int (*read)(FILE*)) {
   StartLargeOnce();
   for (auto _ : state) {
     state.PauseTiming();
@@ -73,37 +72,24 @@ void BM_ReadMillionRecords(benchmark::State& state) {
     Redraw(CursorX, CursorY);
     state.ResumeTiming();
     BeginStep(StepRead);
-    FILE* f = OpenNativeStream(path, "r");
-    ReadHpglStream(f);
+    FILE* f = OpenNativeStream(path, mode);
+    read(f);
     fclose(f);
     EndStep();
   }
   state.counters["segments"] = SegmentCount;
   ClearHistory();
   EmptyTables();
+}
+
+// A million records of the program's own.
+void BM_ReadMillionRecords(benchmark::State& state) {
+  ReadIntoEmptyDrawing(state, MillionFile(state.range(0) != 0), "r", ReadHpglStream);
 }
 BENCHMARK(BM_ReadMillionRecords)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 
-// The board's plot read as another program's file: collected, fitted and drawn.
-void BM_ReadBoardPlot(benchmark::State& state) {
-  const char* path = BoardFile();
-  StartLargeOnce();
-  for (auto _ : state) {
-    state.PauseTiming();
-    EmptyTables();
-    ClearHistory();
-    Redraw(CursorX, CursorY);
-    state.ResumeTiming();
-    BeginStep(StepRead);
-    FILE* f = OpenNativeStream(path, "rb");
-    ReadGeneralHpglStream(f);
-    fclose(f);
-    EndStep();
-  }
-  state.counters["segments"] = SegmentCount;
-  ClearHistory();
-  EmptyTables();
-}
+// The board's plot as another program's file: collected, fitted and drawn.
+void BM_ReadBoardPlot(benchmark::State& state) { ReadIntoEmptyDrawing(state, BoardFile(), "rb", ReadGeneralHpglStream); }
 BENCHMARK(BM_ReadBoardPlot)->Unit(benchmark::kMillisecond);
 
 // Saving a million segments as Запись saves them: a new file, text mode, closed complete.

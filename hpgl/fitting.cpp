@@ -51,11 +51,13 @@ struct VectorEnds {
   size_t count = 0;             // vectors held
 };
 
+static const size_t BlockBytes = BlockVectors * 4 * sizeof(double);
+
 // Room for one more vector's four ends, or null when memory is short.
 static double* NextEnds(VectorEnds* e) {
   size_t at = e->count % BlockVectors;
   if (at == 0 && e->count / BlockVectors == e->blocks.size()) {
-    double* block = static_cast<double*>(malloc(BlockVectors * 4 * sizeof(double)));
+    double* block = static_cast<double*>(malloc(BlockBytes));
     if (!block) return nullptr;
     try {
       e->blocks.push_back(block);

@@ -403,16 +403,23 @@ Image ScreenImage() {
   return image;
 }
 
-void LocalTables::SetUp() { saved_ = std::tie(SegmentTable, StringTable, SegmentCount, StringCount, Modified); }
+void LocalTables::SetUp() {
+  saved_ = std::tie(SegmentTable, StringTable, SegmentCount, StringCount, SegmentRoom, StringRoom, Modified);
+}
 
-void LocalTables::TearDown() { std::tie(SegmentTable, StringTable, SegmentCount, StringCount, Modified) = saved_; }
+void LocalTables::TearDown() {
+  std::tie(SegmentTable, StringTable, SegmentCount, StringCount, SegmentRoom, StringRoom, Modified) = saved_;
+}
 
 void LocalTables::UseSegments(std::vector<Segment>* segments) {
   SegmentTable = segments->data();
-  SegmentCount = static_cast<int16_t>(segments->size());
+  SegmentCount = static_cast<int32_t>(segments->size());
+  // The local array is all the room there is: the tables never grow it.
+  SegmentRoom = SegmentCount;
 }
 
 void LocalTables::UseStrings(std::vector<StringEntry>* strings) {
   StringTable = strings->data();
-  StringCount = static_cast<int16_t>(strings->size());
+  StringCount = static_cast<int32_t>(strings->size());
+  StringRoom = StringCount;
 }

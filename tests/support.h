@@ -175,5 +175,6 @@ class LocalTables : public ::testing::Test {
   void UseStrings(std::vector<StringEntry>* strings);
 
  private:
-  std::tuple<Segment*, StringEntry*, int16_t, int16_t, int16_t> saved_;  // the program's tables and flag
+  // The program's tables, their counts and rooms, and the flag.
+  std::tuple<Segment*, StringEntry*, int32_t, int32_t, int32_t, int32_t, int16_t> saved_;
 };
