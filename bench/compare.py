@@ -2,7 +2,12 @@
 """Whole-process measurements: reading a full drawing and taking a shot against hp2xx,
 exporting full tables to PDF, EPS and SVG against hp2xx's EPS and to PNG against hp2xx's PNG,
 start to first frame against a minimal SDL2 window, input to changed pixels in the window
-against a bare Xlib window, idle CPU and peak memory."""
+against a bare Xlib window, idle CPU and peak memory; and for large files, a million records of
+the program's own and a circuit board's plot of 800 000 segments read and shown against hp2xx,
+a million segments saved, and exported to each format against hp2xx.
+
+compare.py BUILD [TARGET...]: the targets are read, write, export, png, window and large (all of
+them when none is named); BOARD_PLOT names the board_plot program when BUILD has none."""
 import os
 import re
 import resource
@@ -18,6 +23,9 @@ ZERIK = os.path.abspath(os.path.join(BUILD, "zerik"))
 MINIMAL = os.path.abspath(os.path.join(BUILD, "bench", "minimal_window"))
 PROBE = os.path.abspath(os.path.join(BUILD, "bench", "input_to_pixels"))
 ROUNDS = int(os.environ.get("ROUNDS", "10"))
+LARGE_ROUNDS = int(os.environ.get("LARGE_ROUNDS", "3"))
+BOARD_PLOT = os.environ.get("BOARD_PLOT", os.path.abspath(os.path.join(BUILD, "bench", "board_plot")))
+TARGETS = sys.argv[2:] or ["read", "write", "export", "png", "window", "large"]
 work = tempfile.mkdtemp(prefix="zerik-bench-")
 
 
@@ -68,35 +76,39 @@ def read_and_shot():
     print(f"peak resident memory of the full-table session: {peak} KiB")
 
 
-def write_full_tables():
-    plt = os.path.join(work, "tables.plt")
-    full_file(plt, texts=True)
-    read = "key x\npixel 50 8\npress\nrelease\ntype tables.plt\nkey Enter\n"
+def save_cost(folder, plt, rounds):
+    """Sessions that read the drawing file, and that read it and save it again, in turn: the
+    medians of both; the saved copy must be the file."""
+    read = "key x\npixel 50 8\npress\nrelease\ntype %s\nkey Enter\n" % os.path.basename(plt)
     leave = "pixel 50 56\npress\nrelease\n"
     write = "pixel 50 24\npress\nrelease\ntype copy.plt\nkey Enter\n"
     for name, text in (("r.zs", read + leave), ("rw.zs", read + write + leave)):
-        open(os.path.join(work, name), "w").write(text)
+        open(os.path.join(folder, name), "w").write(text)
     r, rw = [], []
-    for _ in range(ROUNDS):
-        if os.path.exists(os.path.join(work, "copy.plt")):
-            os.remove(os.path.join(work, "copy.plt"))
-        t, rc, _ = run_timed([ZERIK, "--script", "r.zs"], cwd=work)
-        assert rc == 0, rc
-        r.append(t)
-        t, rc, _ = run_timed([ZERIK, "--script", "rw.zs"], cwd=work)
-        assert rc == 0, rc
-        rw.append(t)
-    assert open(os.path.join(work, "copy.plt"), "rb").read() == open(plt, "rb").read()
-    base = statistics.median(r)
+    for _ in range(rounds):
+        if os.path.exists(os.path.join(folder, "copy.plt")):
+            os.remove(os.path.join(folder, "copy.plt"))
+        for name, times in (("r.zs", r), ("rw.zs", rw)):
+            t, rc, _ = run_timed([ZERIK, "--script", name], cwd=folder)
+            assert rc == 0, rc
+            times.append(t)
+    assert open(os.path.join(folder, "copy.plt"), "rb").read() == open(plt, "rb").read()
+    return statistics.median(r), statistics.median(rw)
+
+
+def write_full_tables():
+    plt = os.path.join(work, "tables.plt")
+    full_file(plt, texts=True)
+    base, both = save_cost(work, plt, ROUNDS)
     print(f"full tables (8000 segments, 1000 texts, {os.path.getsize(plt)} bytes): session that reads them "
-          f"{base*1000:.1f} ms; writing them adds {(statistics.median(rw)-base)*1000:.1f} ms (median of {ROUNDS})")
+          f"{base*1000:.1f} ms; writing them adds {(both-base)*1000:.1f} ms (median of {ROUNDS})")
 
 
-def paired_rounds(ours, peer, cwd):
+def paired_rounds(ours, peer, cwd, rounds=None):
     """Both commands in turn, round after round: the medians and the median of the rounds' own
     ratios (peer / ours), so that each ratio sees one load."""
     zerik, other = [], []
-    for _ in range(ROUNDS):
+    for _ in range(rounds or ROUNDS):
         for cmd, times in ((ours, zerik), (peer, other)):
             t, rc, _ = run_timed(cmd, cwd=cwd)
             assert rc == 0, (cmd, rc)
@@ -241,9 +253,76 @@ def window_figures(editor=ZERIK):
     finally:
         server.kill()
 
-read_and_shot()
-write_full_tables()
-export_full_tables()
-export_png()
-window_figures()
+def million_file(path, strokes=False, pen=False):
+    """A million segments as the program saves them: at random over the drawing area, or a
+    board's tracks of six short strokes each; with pen, the SP1; that hp2xx needs to draw anything."""
+    state = 7
+    def below(n):
+        nonlocal state
+        state = (state * 6364136223846793005 + 1442695040888963407) % (1 << 64)
+        return (state >> 33) % n
+    lines = [b"IN;" + (b"SP1;" if pen else b"") + b"SC356,1987,50,1492;SR1.2,3.0;\r\n"]
+    x = y = 0
+    while len(lines) <= 1000000:
+        if strokes:
+            if len(lines) % 6 == 1:
+                x, y = 356 + below(1600), 50 + below(1400)
+            nx, ny = x + below(9) - 4, y + below(9) - 4
+            x1, y1, x2, y2, x, y = x, y, nx, ny, nx, ny
+        else:
+            x1, y1, x2, y2 = 356 + below(1600), 50 + below(1400), 356 + below(1600), 50 + below(1400)
+        if (x1, y1) == (x2, y2):
+            continue
+        if (x1, y1) > (x2, y2):
+            x1, y1, x2, y2 = x2, y2, x1, y1
+        lines.append(b"LT;PU;PA%d,%d;PD;PA%d,%d;\r\n" % (x1, y1, x2, y2))
+    with open(path, "wb") as f:
+        f.write(b"".join(lines))
+
+
+def large_files():
+    """A million records of the program's own (at random, as strokes) and the board's plot of
+    800 000 segments read and shown; a million segments saved; and exported to each format."""
+    folder = os.path.join(work, "large")
+    os.makedirs(folder, exist_ok=True)
+    for shape in ("random", "strokes"):
+        million_file(os.path.join(folder, shape + ".plt"), strokes=shape == "strokes")
+        million_file(os.path.join(folder, shape + "-sp.plt"), strokes=shape == "strokes", pen=True)
+    out = subprocess.run([BOARD_PLOT, "800000", os.path.join(folder, "board.plt")], stdout=subprocess.PIPE, text=True)
+    assert out.returncode == 0, out.returncode
+    board = int(out.stdout)
+    menu = "key x\npixel 50 8\npress\nrelease\ntype %s\nkey Enter\nshot shown.png\n"
+    leave = "pixel 50 56\npress\nrelease\n"
+    reads = (("a million own records at random", "random.plt", "random-sp.plt", ""),
+             ("a million own records as strokes", "strokes.plt", "strokes-sp.plt", ""),
+             (f"the board's plot ({board} segments, {os.path.getsize(os.path.join(folder, 'board.plt'))} bytes)",
+              "board.plt", "board.plt", "key n\n"))
+    for what, plt, peer, answer in reads:
+        script = os.path.join(folder, "read.zs")
+        open(script, "w").write(menu % plt + leave + answer)
+        z, h, paired = paired_rounds([ZERIK, "--script", script], ["hp2xx", "-q", "-m", "png", "-f", "out.png", peer],
+                                     folder, LARGE_ROUNDS)
+        print(f"read {what} + shot: zerik {z*1000:.1f} ms, hp2xx -m png {h*1000:.1f} ms, "
+              f"paired ratio {paired:.1f} (median of {LARGE_ROUNDS} rounds)")
+    for shape in ("random", "strokes"):
+        base, both = save_cost(folder, os.path.join(folder, shape + ".plt"), LARGE_ROUNDS)
+        print(f"a million segments ({shape}): the session that reads them {base*1000:.1f} ms; "
+              f"saving them adds {(both-base)*1000:.1f} ms (median of {LARGE_ROUNDS})")
+    for shape in ("random", "strokes"):
+        plt = os.path.join(folder, shape + "-sp.plt")
+        for fmt, peer in (("svg", "eps"), ("pdf", "eps"), ("eps", "eps"), ("png", "png")):
+            target = os.path.join(folder, "export." + fmt)
+            hp2xx = ["hp2xx", "-q", "-m", peer, "-f", os.path.join(folder, "hp2xx." + peer), plt]
+            if peer == "png":
+                hp2xx[4:4] = ["-d", "300"]
+            z, h, paired = paired_rounds([ZERIK, "--export", plt, target], hp2xx, folder, LARGE_ROUNDS)
+            print(f"export of a million segments ({shape}) to {fmt.upper()}: zerik {z*1000:.1f} ms "
+                  f"({os.path.getsize(target)} bytes), hp2xx -m {peer}{' -d 300' if peer == 'png' else ''} "
+                  f"{h*1000:.1f} ms, paired ratio {paired:.2f} (median of {LARGE_ROUNDS})")
+
+
+for target, run in (("read", read_and_shot), ("write", write_full_tables), ("export", export_full_tables),
+                    ("png", export_png), ("window", window_figures), ("large", large_files)):
+    if target in TARGETS:
+        run()
 shutil.rmtree(work, ignore_errors=True)

@@ -39,6 +39,7 @@ set(ZERIK_CORE_SOURCES
   export/pagemerge.cpp
   export/raster.cpp
   hpgl/chunks.cpp
+  hpgl/drawer.cpp
   hpgl/fitting.cpp
   hpgl/general.cpp
   hpgl/instructions.cpp
@@ -74,6 +75,7 @@ set(ZERIK_CORE_SOURCES
   platform/textscreen.cpp
   platform/threads.cpp
   platform/title.cpp
+  platform/workers.cpp
   ui/filename.cpp
   ui/keyhelp.cpp
   ui/screen.cpp

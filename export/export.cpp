@@ -15,13 +15,14 @@
 #include <strings.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <cmath>
 #include <csetjmp>
 #include <cstring>
 #include <new>
 #include <string>
-#include <thread>
+#include <functional>
 #include <vector>
 
 #include "export/pagemerge.h"
@@ -31,6 +32,7 @@
 #include "platform/font.h"
 #include "platform/platform.h"
 #include "platform/startgraph.h"
+#include "platform/workers.h"
 #include "ui/status.h"
 
 static const double MarginUnits = 20.0;            // 2 mm of white around the drawing
@@ -42,7 +44,6 @@ static const int MaxPngSide = 32767;               // cairo's largest image surf
 static const double MaxPngPixels = 64.0 * 1024 * 1024;  // one byte each while it is drawn
 static const char FontFamily[] = "DejaVu Sans Mono";
 static const char FontFile[] = "/usr/share/fonts/truetype/dejavu/DejaVuSansMono.ttf";  // Debian's
-static const unsigned PngThreads = 8;             // bands of a picture drawn at once
 
 static double CellWidth, CellHeight;  // one screen character cell in drawing units
 static double BoxLeft, BoxBottom, BoxRight, BoxTop;  // what is drawn, in drawing units
@@ -225,6 +226,56 @@ static void AppendFourDecimals(std::string* out, double v) {
   *out += text;
 }
 
+// Segments a part of a large export puts as text on one thread.
+static const int32_t SegmentsAPart = 65536;
+
+// The segments that have a length, in the table's order, each put as text by put and handed to
+// take a part at a time; a round of parts is put on several threads at once. 0 when a signal
+// stopped it, memory was short or take failed.
+static int SegmentsAsText(void (*put)(std::string*, const Segment&), const std::function<int(const std::string&)>& take) {
+  int32_t threads = Processors();
+  int32_t parts = (SegmentCount + SegmentsAPart - 1) / SegmentsAPart;
+  std::vector<std::string> round;
+  try {
+    round.resize(static_cast<size_t>(std::min(threads, std::max(parts, 1))));
+  } catch (const std::bad_alloc&) {
+    return 0;
+  }
+  for (int32_t first = 0; first < parts; first += static_cast<int32_t>(round.size())) {
+    int32_t count = std::min(static_cast<int32_t>(round.size()), parts - first);
+    std::atomic<int> short_(0);
+    RunInParts(count, threads, [&](int32_t k) {
+      std::string& text = round[static_cast<size_t>(k)];
+      text.clear();
+      int32_t from = (first + k) * SegmentsAPart, to = std::min(SegmentCount, from + SegmentsAPart);
+      try {
+        for (int32_t i = from; i < to; ++i) {
+          const Segment& seg = SegmentTable[i];
+          if (seg.x1 != seg.x2 || seg.y1 != seg.y2) put(&text, seg);
+        }
+      } catch (const std::bad_alloc&) {
+        short_ = 1;
+      }
+    });
+    if (short_) return 0;
+    for (int32_t k = 0; k < count; ++k)
+      if (!ExportGoesOn() || !take(round[static_cast<size_t>(k)])) return 0;
+  }
+  return 1;
+}
+
+static void PutSvgLine(std::string* line, const Segment& s) {
+  *line += "<line x1=\"";
+  AppendFourDecimals(line, PageX(s.x1));
+  *line += "\" y1=\"";
+  AppendFourDecimals(line, PageY(s.y1));
+  *line += "\" x2=\"";
+  AppendFourDecimals(line, PageX(s.x2));
+  *line += "\" y2=\"";
+  AppendFourDecimals(line, PageY(s.y2));
+  *line += "\"/>\n";
+}
+
 static int WriteSvg(FILE* file) {
   fprintf(file,
           "<?xml version=\"1.0\" encoding=\"UTF-8\" standalone=\"no\"?>\n"
@@ -235,22 +286,10 @@ static int WriteSvg(FILE* file) {
           PageWidth / 10, PageHeight / 10, PageWidth, PageHeight);
   fprintf(file, "<g stroke=\"#000000\" stroke-width=\"%.2f\" stroke-linecap=\"round\" "
                 "stroke-linejoin=\"round\" fill=\"none\">\n", LineWidthUnits);
-  std::string line;
-  for (int32_t i = 0; i < SegmentCount; ++i) {
-    const Segment& s = SegmentTable[i];
-    if (!ExportGoesOn()) return 0;
-    if (s.x1 == s.x2 && s.y1 == s.y2) continue;
-    line = "<line x1=\"";
-    AppendFourDecimals(&line, PageX(s.x1));
-    line += "\" y1=\"";
-    AppendFourDecimals(&line, PageY(s.y1));
-    line += "\" x2=\"";
-    AppendFourDecimals(&line, PageX(s.x2));
-    line += "\" y2=\"";
-    AppendFourDecimals(&line, PageY(s.y2));
-    line += "\"/>\n";
-    fwrite(line.data(), 1, line.size(), file);
-  }
+  if (!SegmentsAsText(PutSvgLine, [file](const std::string& lines) {
+        return fwrite(lines.data(), 1, lines.size(), file) == lines.size();
+      }))
+    return 0;
   fprintf(file, "</g>\n<g font-family=\"%s, monospace\" font-size=\"%.4f\" fill=\"#000000\">\n",
           FontFamily, CellHeight);
   double stretch = CellStretch();
@@ -341,36 +380,45 @@ static void AppendWhole(std::string* out, int value) {
   while (n > 0) *out += digits[--n];
 }
 
-// The segments as one path of page operators in drawing units, whole numbers as in the file;
-// empty when no segment has a length.
-static std::string SegmentPath() {
-  std::string path;
-  path.reserve(static_cast<size_t>(SegmentCount) * 24);
-  for (int32_t i = 0; i < SegmentCount; ++i) {
-    const Segment& s = SegmentTable[i];
-    if (!ExportGoesOn()) return "";
-    if (s.x1 == s.x2 && s.y1 == s.y2) continue;
-    AppendWhole(&path, s.x1);
-    path += ' ';
-    AppendWhole(&path, s.y1);
-    path += " m ";
-    AppendWhole(&path, s.x2);
-    path += ' ';
-    AppendWhole(&path, s.y2);
-    path += " l\n";
-  }
-  return path;
+static void PutPathLine(std::string* path, const Segment& s) {
+  AppendWhole(path, s.x1);
+  *path += ' ';
+  AppendWhole(path, s.y1);
+  *path += " m ";
+  AppendWhole(path, s.x2);
+  *path += ' ';
+  AppendWhole(path, s.y2);
+  *path += " l\n";
 }
 
-// The path stroked as cairo strokes it, drawing units mapped onto the page's points. `flip` is
-// the height at which the format's page turns its y axis down: the page itself for PDF, its
-// height rounded up for EPS.
-static std::string StrokedSegments(const std::string& path, const char* blackStroke, double flip) {
+static int AnySegmentHasLength() {
+  for (int32_t i = 0; i < SegmentCount; ++i)
+    if (SegmentTable[i].x1 != SegmentTable[i].x2 || SegmentTable[i].y1 != SegmentTable[i].y2) return 1;
+  return 0;
+}
+
+// The segments as one path of page operators in drawing units, whole numbers as in the file,
+// stroked as cairo strokes it, drawing units mapped onto the page's points. `flip` is the height
+// at which the format's page turns its y axis down: the page itself for PDF, its height rounded up
+// for EPS. 0 when a signal stopped it or memory was short.
+static int StrokedSegments(const char* blackStroke, double flip, std::string* operators) {
   char head[240];
   const double k = PointsPerUnit;
   snprintf(head, sizeof head, "q\n%.9g 0 0 %.9g %.9g %.9g cm\n%s\n%.9g w\n1 J\n1 j\n[] 0 d\n10 M\n", k, k,
            (MarginUnits - BoxLeft) * k, flip - (BoxTop + MarginUnits) * k, blackStroke, LineWidthUnits);
-  return head + path + "S\nQ\n";
+  try {
+    operators->reserve(static_cast<size_t>(SegmentCount) * 24 + sizeof head);
+    *operators = head;
+    if (!SegmentsAsText(PutPathLine, [operators](const std::string& lines) {
+          *operators += lines;
+          return 1;
+        }))
+      return 0;
+    *operators += "S\nQ\n";
+  } catch (const std::bad_alloc&) {
+    return 0;
+  }
+  return 1;
 }
 
 // Where cairo's EPS page turns its y axis down: the height in its first "1 0 0 -1 0 h cm", or
@@ -444,22 +492,37 @@ static int CairoVectorPage(int format, int segments, std::string* bytes, std::st
   return !Stopped && !CairoFailed(status, error);
 }
 
+// 0, with the reason when no signal stopped the export: memory was short.
+static int StoppedOrShort(std::string* error) {
+  if (!Stopped) Fail(error, "out of memory");
+  return 0;
+}
+
 // cairo writes the texts and their fonts; the segments' path, which cairo took far longer to
 // analyse and print, is added to its page. A page laid out otherwise is drawn by cairo whole.
 static int WriteVector(FILE* file, int format, std::string* error) {
   std::string bytes;
-  std::string path = SegmentPath();
-  if (Stopped || !CairoVectorPage(format, path.empty(), &bytes, error)) return 0;
-  if (!path.empty()) {
-    int added = format == ExportPdf
-                    ? AddOperatorsToPdfPage(&bytes, StrokedSegments(path, "0 G", PageHeight * PointsPerUnit))
-                    : AddOperatorsToEpsPage(&bytes, StrokedSegments(path, "0 g", EpsFlipHeight(bytes)));
+  int path = AnySegmentHasLength();
+  if (!CairoVectorPage(format, !path, &bytes, error)) return 0;
+  int boxed = 0;  // the EPS has the page's box
+  if (path) {
+    std::string operators;
+    int added = 0;
+    if (format == ExportPdf) {
+      if (!StrokedSegments("0 G", PageHeight * PointsPerUnit, &operators)) return StoppedOrShort(error);
+      added = AddOperatorsToPdfPage(&bytes, operators);
+    } else {
+      if (!StrokedSegments("0 g", EpsFlipHeight(bytes), &operators)) return StoppedOrShort(error);
+      // The box comes first, over cairo's few lines: no line of the path is a comment.
+      SetEpsBoundingBox(&bytes, PageWidth * PointsPerUnit, PageHeight * PointsPerUnit);
+      boxed = added = AddOperatorsToEpsPage(&bytes, operators);
+    }
     if (!added) {
       bytes.clear();
       if (!CairoVectorPage(format, 1, &bytes, error)) return 0;
     }
   }
-  if (format == ExportEps) SetEpsBoundingBox(&bytes, PageWidth * PointsPerUnit, PageHeight * PointsPerUnit);
+  if (format == ExportEps && !boxed) SetEpsBoundingBox(&bytes, PageWidth * PointsPerUnit, PageHeight * PointsPerUnit);
   return WriteAll(file, bytes, error);
 }
 
@@ -532,7 +595,8 @@ static int WritePngPage(FILE* file, std::string* error) {
                             PageX(s.x2) * PixelsPerUnit, PageY(s.y2) * PixelsPerUnit});
   }
   InkPicture picture = {ink.data(), width, height, stride};
-  int threads = static_cast<int>(std::min(std::max(std::thread::hardware_concurrency(), 1u), PngThreads));
+  // As many bands at once as there are processors: the picture is the same whatever their number.
+  int threads = Processors();
   if (!DrawInkLines(picture, lines.data(), static_cast<int32_t>(lines.size()), LineWidthUnits / 2 * PixelsPerUnit,
                     threads, ExportGoesOn))
     return 0;

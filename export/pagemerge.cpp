@@ -4,11 +4,16 @@
 
 #include <zlib.h>
 
+#include <algorithm>
+#include <atomic>
 #include <cctype>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <new>
 #include <vector>
+
+#include "platform/workers.h"
 
 // The first `what` at or after `from` that is not followed by a letter, or npos.
 static size_t FindWord(const std::string& text, const std::string& what, size_t from, size_t end) {
@@ -30,13 +35,71 @@ static long NumberAt(const std::string& text, size_t at, size_t* end) {
   return value;
 }
 
+// Operators up to this size are compressed in one piece, as they always were; larger ones in
+// pieces of this size on several threads, each piece's stream ended on a byte so that they join.
+static const size_t DeflatePiece = size_t{1} << 20;
+
+// One piece as raw deflate data, the last one ending the stream, and its Adler-32. 0 when zlib failed.
+static int DeflatePieceOf(const std::string& in, size_t from, int last, std::string* out, uLong* check) {
+  z_stream z;
+  memset(&z, 0, sizeof z);
+  if (deflateInit2(&z, Z_DEFAULT_COMPRESSION, Z_DEFLATED, -15, 8, Z_DEFAULT_STRATEGY) != Z_OK) return 0;
+  size_t length = std::min(DeflatePiece, in.size() - from);
+  // The piece before it as the dictionary, so that its first bytes compress as they would have.
+  size_t window = std::min<size_t>(from, 32768);
+  int ok = window == 0 || deflateSetDictionary(&z, reinterpret_cast<const Bytef*>(in.data() + from - window),
+                                               static_cast<uInt>(window)) == Z_OK;
+  try {
+    out->resize(deflateBound(&z, static_cast<uLong>(length)) + 16);
+  } catch (const std::bad_alloc&) {
+    ok = 0;
+  }
+  if (ok) {
+    z.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(in.data() + from));
+    z.avail_in = static_cast<uInt>(length);
+    z.next_out = reinterpret_cast<Bytef*>(&(*out)[0]);
+    z.avail_out = static_cast<uInt>(out->size());
+    int r = deflate(&z, last ? Z_FINISH : Z_SYNC_FLUSH);
+    ok = (last ? r == Z_STREAM_END : r == Z_OK) && z.avail_in == 0 && z.avail_out > 0;
+    out->resize(out->size() - z.avail_out);
+  }
+  deflateEnd(&z);
+  *check = adler32(1, reinterpret_cast<const Bytef*>(in.data() + from), static_cast<uInt>(length));
+  return ok;
+}
+
 static int Deflate(const std::string& in, std::string* out) {
-  uLongf size = compressBound(static_cast<uLong>(in.size()));
-  out->resize(size);
-  if (compress2(reinterpret_cast<Bytef*>(&(*out)[0]), &size, reinterpret_cast<const Bytef*>(in.data()),
-                static_cast<uLong>(in.size()), Z_DEFAULT_COMPRESSION) != Z_OK)
+  if (in.size() <= DeflatePiece) {
+    uLongf size = compressBound(static_cast<uLong>(in.size()));
+    out->resize(size);
+    if (compress2(reinterpret_cast<Bytef*>(&(*out)[0]), &size, reinterpret_cast<const Bytef*>(in.data()),
+                  static_cast<uLong>(in.size()), Z_DEFAULT_COMPRESSION) != Z_OK)
+      return 0;
+    out->resize(size);
+    return 1;
+  }
+  size_t count = (in.size() + DeflatePiece - 1) / DeflatePiece;
+  std::vector<std::string> pieces;
+  std::vector<uLong> checks;
+  try {
+    pieces.resize(count);
+    checks.resize(count);
+  } catch (const std::bad_alloc&) {
     return 0;
-  out->resize(size);
+  }
+  std::atomic<int> failed(0);
+  RunInParts(static_cast<int32_t>(count), Processors(), [&](int32_t k) {
+    size_t i = static_cast<size_t>(k);
+    if (!DeflatePieceOf(in, i * DeflatePiece, i + 1 == count, &pieces[i], &checks[i])) failed = 1;
+  });
+  if (failed) return 0;
+  // The zlib stream: its header as compress2 writes it, the pieces, the Adler-32 of all the data.
+  uLong check = checks[0];
+  for (size_t i = 1; i < count; ++i)
+    check = adler32_combine(check, checks[i], static_cast<z_off_t>(std::min(DeflatePiece, in.size() - i * DeflatePiece)));
+  out->assign("\x78\x9c");
+  for (const std::string& piece : pieces) *out += piece;
+  for (int shift = 24; shift >= 0; shift -= 8) *out += static_cast<char>((check >> shift) & 0xFF);
   return 1;
 }
 

@@ -1,8 +1,13 @@
 // The picture the general reading collects, its pages laid out, fitted into the drawing area.
+#include <algorithm>
+#include <atomic>
 #include <cmath>
+#include <cstdlib>
 #include <cstring>
 #include <deque>
 #include <new>
+#include <thread>
+#include <vector>
 
 #include "hpgl/general.h"
 #include "hpgl/generalstate.h"
@@ -11,6 +16,7 @@
 #include "model/tables.h"
 #include "platform/graph.h"
 #include "platform/startgraph.h"
+#include "platform/workers.h"
 #include "ui/screen.h"
 #include "ui/status.h"
 
@@ -20,15 +26,9 @@ char GeneralScale[24] = "1:1";
 
 // ---- What the reading collects ----
 
-struct GeneralVector {
-  double u[4];  // the ends in the file's own units (user units while scaling is on)
-  double p[4];  // the ends in plotter units
-  int16_t page;  // the page it was drawn on, from 0
-};
-
 struct GeneralLabel {
-  double u[2], p[2];  // the pen's place at the line's start, as for a vector's end
-  int16_t page;       // as for a vector
+  double u[2], p[2];  // the pen's place at the line's start in the file's own units and in plotter units
+  int16_t page;       // the page it was drawn on, from 0
   int8_t origin;      // LO: 1..9, 11..19
   char text[101];     // at most 100 bytes of the label, no zero byte
 };
@@ -43,79 +43,183 @@ static PageExtent Pages[MostPages];  // each page's extent in plotter units, as 
 static int Page = 0;                 // the page being drawn
 static int PageHasPoint = 0;         // the page being drawn holds a point
 
+// The ends of the vectors, four numbers a vector, in blocks that are never moved, so that a large
+// picture grows without copies.
+static const size_t BlockVectors = size_t{1} << 16;
+struct VectorEnds {
+  std::vector<double*> blocks;  // BlockVectors vectors each, the last one filled in part
+  size_t count = 0;             // vectors held
+};
+
+static const size_t BlockBytes = BlockVectors * 4 * sizeof(double);
+
+// Room for one more vector's four ends, or null when memory is short.
+static double* NextEnds(VectorEnds* e) {
+  size_t at = e->count % BlockVectors;
+  if (at == 0 && e->count / BlockVectors == e->blocks.size()) {
+    double* block = static_cast<double*>(malloc(BlockBytes));
+    if (!block) return nullptr;
+    try {
+      e->blocks.push_back(block);
+    } catch (const std::bad_alloc&) {
+      free(block);
+      return nullptr;
+    }
+  }
+  return e->blocks[e->count++ / BlockVectors] + 4 * at;
+}
+
+static void FreeEnds(VectorEnds* e) {
+  for (double* block : e->blocks) free(block);
+  std::vector<double*>().swap(e->blocks);
+  e->count = 0;
+}
+
 // Every record is held until the picture is fitted, for only then is it known which vanish into
-// a point and how many the tables take; the memory they take is bounded.
+// a point and how many the tables take; the memory they take is bounded. A vector counts as its
+// ends in both unit systems and its page, though the ends in the file's own units are dropped as
+// soon as they cannot be taken one to one.
 static const size_t MostPictureBytes = size_t{256} << 20;
-static std::deque<GeneralVector> Vectors;
+static const size_t VectorBytes = 72;
+static VectorEnds PaperEnds;  // each vector's ends in plotter units, as on the paper
+static VectorEnds UserEnds;   // each vector's ends in the file's own units, while AllInside holds
+// Where the vectors of each page begin: the first vector drawn on a page after another one.
+struct PageStart {
+  size_t vector;
+  int16_t page;
+};
+static std::vector<PageStart> PageStarts;
+static int LastStartPage = 0;  // the page of the last page start, 0 before the first
 static std::deque<GeneralLabel> Labels;
 int PictureFull = 0;
-static double MinPX, MinPY, MaxPX, MaxPY;          // the picture's extent in plotter units
-static int AnyPoint = 0;                           // the extent holds a point
+static double MinPX, MinPY, MaxPX, MaxPY;          // the picture's extent in plotter units, once laid out
 static int AllInside = 1;  // every point lies inside the drawing area in the file's own units
+static int8_t PageExtentSet[MostPages];  // the page's extent holds a point
 
-static void NotePoint(double ux, double uy, double px, double py) {
-  if (!AnyPoint) {
-    MinPX = MaxPX = px;
-    MinPY = MaxPY = py;
-    AnyPoint = 1;
+// fmin and fmax as the library has them, not-a-number and the zeros' signs alike, but inline and
+// without a branch on the comparison: each point of a large picture takes four, in no pattern.
+static inline double Least(double a, double b) {
+  double least = b < a ? b : a;
+  return a != a ? b : least;
+}
+static inline double Most(double a, double b) {
+  double most = b > a ? b : a;
+  return a != a ? b : most;
+}
+
+static void Widen(PageExtent* e, const PageExtent& part) {
+  e->minX = Least(e->minX, part.minX);
+  e->minY = Least(e->minY, part.minY);
+  e->maxX = Most(e->maxX, part.maxX);
+  e->maxY = Most(e->maxY, part.maxY);
+}
+
+static void WidenPage(int page, const PageExtent& part) {
+  if (!PageExtentSet[page]) {
+    Pages[page] = part;
+    PageExtentSet[page] = 1;
+  } else {
+    Widen(&Pages[page], part);
   }
-  MinPX = fmin(MinPX, px);
-  MaxPX = fmax(MaxPX, px);
-  MinPY = fmin(MinPY, py);
-  MaxPY = fmax(MaxPY, py);
-  PageExtent& e = Pages[Page];
-  if (!PageHasPoint) {
-    e = PageExtent{px, py, px, py};
-    PageHasPoint = 1;
-    // A second page is never the file's own units one to one.
-    if (Page > 0) AllInside = 0;
-  }
-  e.minX = fmin(e.minX, px);
-  e.maxX = fmax(e.maxX, px);
-  e.minY = fmin(e.minY, py);
-  e.maxY = fmax(e.maxY, py);
-  if (!(ux >= AreaMinX && ux <= CursorMaxX && uy >= CursorMinY && uy <= CursorMaxY)) AllInside = 0;
+}
+
+static int Inside(double ux, double uy) {
+  return ux >= AreaMinX && ux <= CursorMaxX && uy >= CursorMinY && uy <= CursorMaxY;
+}
+
+// The page being drawn holds a point from now on.
+static void PageTakesPoint() {
+  if (PageHasPoint) return;
+  PageHasPoint = 1;
+  // A second page is never the file's own units one to one.
+  if (Page > 0) AllInside = 0;
 }
 
 // Room for one more record of size bytes; when there is none the picture is full.
 static int RoomFor(size_t size) {
   if (PictureFull) return 0;
-  if (Vectors.size() * sizeof(GeneralVector) + Labels.size() * sizeof(GeneralLabel) + size > MostPictureBytes)
+  if (PaperEnds.count * VectorBytes + Labels.size() * sizeof(GeneralLabel) + size > MostPictureBytes)
     PictureFull = 1;
   return !PictureFull;
 }
 
+// The vectors the picture may hold with the labels it holds: RoomFor(VectorBytes) while fewer.
+static size_t MostVectors = 0;
+static void CountRoomForVectors() {
+  size_t labels = Labels.size() * sizeof(GeneralLabel);
+  MostVectors = labels < MostPictureBytes ? (MostPictureBytes - labels) / VectorBytes : 0;
+}
+
 // A new reading: nothing collected yet, on the first page, every point inside so far.
 void StartPicture() {
-  // Swapped out, so that the memory of a large picture goes back at once.
-  std::deque<GeneralVector>().swap(Vectors);
+  // Freed, so that the memory of a large picture goes back at once.
+  FreeEnds(&PaperEnds);
+  FreeEnds(&UserEnds);
+  std::vector<PageStart>().swap(PageStarts);
   std::deque<GeneralLabel>().swap(Labels);
+  memset(PageExtentSet, 0, sizeof PageExtentSet);
+  CountRoomForVectors();
+  LastStartPage = 0;
   PictureFull = 0;
-  AnyPoint = 0;
   AllInside = 1;
   Page = 0;
   PageHasPoint = 0;
+}
+
+static void StoreEnds(double* to, double x1, double y1, double x2, double y2) {
+  to[0] = x1;
+  to[1] = y1;
+  to[2] = x2;
+  to[3] = y2;
 }
 
 // A vector between two points in plotter units; zero-length ones (plotter dots) are dropped,
 // as the segment table drops them.
 void KeepVector(double fromX, double fromY, double px, double py) {
   if (px == fromX && py == fromY) return;
-  if (!RoomFor(sizeof(GeneralVector))) return;
-  double ux1 = ToUserX(fromX), uy1 = ToUserY(fromY), ux2 = ToUserX(px), uy2 = ToUserY(py);
-  double x1, y1, x2, y2;
-  // A turned picture is never the file's own units one to one.
-  if (Rotation) AllInside = 0;
-  OnPaper(fromX, fromY, &x1, &y1);
-  OnPaper(px, py, &x2, &y2);
-  try {
-    Vectors.push_back(GeneralVector{{ux1, uy1, ux2, uy2}, {x1, y1, x2, y2}, static_cast<int16_t>(Page)});
-  } catch (const std::bad_alloc&) {
+  if (PaperEnds.count >= MostVectors) PictureFull = 1;
+  if (PictureFull) return;
+  // A turned picture, or a second page, is never the file's own units one to one.
+  int inside = AllInside && !Rotation && !(Page > 0 && !PageHasPoint);
+  double ux1 = 0, uy1 = 0, ux2 = 0, uy2 = 0;
+  if (inside) {
+    ux1 = ToUserX(fromX), uy1 = ToUserY(fromY), ux2 = ToUserX(px), uy2 = ToUserY(py);
+    inside = Inside(ux1, uy1) && Inside(ux2, uy2);
+  }
+  int startsPage = Page != LastStartPage;
+  size_t index = PaperEnds.count;
+  double* paper = NextEnds(&PaperEnds);
+  double* user = paper && inside ? NextEnds(&UserEnds) : nullptr;
+  int started = 0;
+  if (paper && (user || !inside) && startsPage) {
+    try {
+      PageStarts.push_back(PageStart{index, static_cast<int16_t>(Page)});
+      LastStartPage = Page;
+      started = 1;
+    } catch (const std::bad_alloc&) {
+    }
+  }
+  if (!paper || (inside && !user) || started != startsPage) {
+    if (paper) --PaperEnds.count;
+    if (user) --UserEnds.count;
     PictureFull = 1;
     return;
   }
-  NotePoint(ux1, uy1, x1, y1);
-  NotePoint(ux2, uy2, x2, y2);
+  double x1 = fromX, y1 = fromY, x2 = px, y2 = py;
+  if (Rotation) {
+    OnPaper(fromX, fromY, &x1, &y1);
+    OnPaper(px, py, &x2, &y2);
+  }
+  StoreEnds(paper, x1, y1, x2, y2);
+  if (user) StoreEnds(user, ux1, uy1, ux2, uy2);
+  PageTakesPoint();
+  WidenPage(Page, PageExtent{x1, y1, x1, y1});
+  WidenPage(Page, PageExtent{x2, y2, x2, y2});
+  // The ends in the file's own units are of no more use once one point lies outside.
+  if (!inside) {
+    AllInside = 0;
+    if (!UserEnds.blocks.empty()) FreeEnds(&UserEnds);
+  }
 }
 
 void KeepLabel(double px, double py, const char* text, int length, int origin) {
@@ -139,7 +243,11 @@ void KeepLabel(double px, double py, const char* text, int length, int origin) {
     PictureFull = 1;
     return;
   }
-  NotePoint(ux, uy, x, y);
+  CountRoomForVectors();
+  PageTakesPoint();
+  WidenPage(Page, PageExtent{x, y, x, y});
+  if (!Inside(ux, uy)) AllInside = 0;
+  if (!AllInside && !UserEnds.blocks.empty()) FreeEnds(&UserEnds);
 }
 
 // PG and NR: the page ends, the next one lies below it; a page with nothing on it is no page.
@@ -169,7 +277,10 @@ static int16_t Clamp16(double v, int16_t low, int16_t high) {
   // Not-a-number goes to the low end too.
   if (!(v >= low)) return low;
   if (v > high) return high;
-  return static_cast<int16_t>(lround(v));
+  // Halves away from zero, as lround rounds; within 16 bits the fraction is exact.
+  int32_t whole = static_cast<int32_t>(v);
+  double fraction = v - whole;
+  return static_cast<int16_t>(whole + (fraction >= 0.5) - (fraction <= -0.5));
 }
 
 // The collected picture into the tables, fitted and drawn.
@@ -180,6 +291,15 @@ static double PageShift[MostPages];  // how far down each page is laid, in plott
 static void LayPages() {
   PageShift[0] = 0;
   int last = PageHasPoint ? Page : Page - 1;
+  if (last >= 0) {
+    MinPX = Pages[0].minX, MaxPX = Pages[0].maxX, MinPY = Pages[0].minY, MaxPY = Pages[0].maxY;
+  }
+  for (int k = 1; k <= last; ++k) {
+    MinPX = Least(MinPX, Pages[k].minX);
+    MaxPX = Most(MaxPX, Pages[k].maxX);
+    MinPY = Least(MinPY, Pages[k].minY);
+    MaxPY = Most(MaxPY, Pages[k].maxY);
+  }
   for (int k = 1; k <= last; ++k) {
     const PageExtent &above = Pages[k - 1], &e = Pages[k];
     double gap = fmax(above.maxY - above.minY, e.maxY - e.minY);
@@ -194,6 +314,52 @@ static void LayPages() {
     MaxPY = fmax(MaxPY, Pages[k].maxY + PageShift[k]);
   }
 }
+
+// The first page start after vector i; the one before it, if any, holds the page of vector i.
+static size_t PageStartAfter(size_t i) {
+  return static_cast<size_t>(std::upper_bound(PageStarts.begin(), PageStarts.end(), i,
+                                              [](size_t v, const PageStart& start) { return v < start.vector; }) -
+                             PageStarts.begin());
+}
+
+// Each vector of a block fitted into the drawing area, its four numbers packed at the block's
+// start in the vectors' order, over ends already taken; shifts are the pages' shifts, null for
+// none. The count of vectors that stay segments.
+static size_t FitBlock(const VectorEnds& ends, size_t b, const double* shifts, double scale, double offX,
+                       double offY) {
+  size_t from = b * BlockVectors, to = std::min(ends.count, from + BlockVectors);
+  size_t next = PageStartAfter(from), segments = 0;
+  double shift = shifts && next > 0 ? shifts[PageStarts[next - 1].page] : 0;
+  const double* c = ends.blocks[b];
+  char* fitted = reinterpret_cast<char*>(ends.blocks[b]);
+  for (size_t i = from; i < to; ++i, c += 4, fitted += sizeof(Segment)) {
+    if (next < PageStarts.size() && PageStarts[next].vector == i) {
+      if (shifts) shift = shifts[PageStarts[next].page];
+      ++next;
+    }
+    int16_t v[4];
+    for (int k = 0; k < 4; ++k)
+      v[k] = k % 2 == 0 ? Clamp16(c[k] * scale + offX, AreaMinX, CursorMaxX)
+                        : Clamp16((c[k] + shift) * scale + offY, CursorMinY, CursorMaxY);
+    segments += v[0] != v[2] || v[1] != v[3];
+    memcpy(fitted, v, sizeof v);
+  }
+  return segments;
+}
+
+// The fitted vectors of the picture being added, for the thread that draws them.
+static const VectorEnds* Fitted = nullptr;
+
+static void DrawFitted() {
+  for (size_t i = 0; i < Fitted->count; ++i) {
+    int16_t v[4];
+    memcpy(v, reinterpret_cast<const char*>(Fitted->blocks[i / BlockVectors]) + sizeof v * (i % BlockVectors), sizeof v);
+    if (v[0] != v[2] || v[1] != v[3]) DrawSegment(v[0], v[1], v[2], v[3]);
+  }
+}
+
+// Segments worth a thread of their own for their drawing.
+static const size_t SegmentsWorthAThread = 16384;
 
 void AddPicture() {
   double scale = 1, offX = 0, offY = 0;
@@ -216,16 +382,31 @@ void AddPicture() {
   // takes no place; the full table's message is shown once, each record it refused counted.
   int full = 0;
   setwritemode(COPY_PUT);
-  for (const GeneralVector& g : Vectors) {
-    const double* c = one ? g.u : g.p;
-    double shift = one ? 0 : PageShift[g.page];
+  const VectorEnds& ends = one ? UserEnds : PaperEnds;
+  size_t blocks = (ends.count + BlockVectors - 1) / BlockVectors;
+  std::atomic<size_t> segments(0);
+  RunInParts(static_cast<int32_t>(blocks), Processors(), [&](int32_t b) {
+    segments += FitBlock(ends, static_cast<size_t>(b), one ? nullptr : PageShift, scale, offX, offY);
+  });
+  // When the table takes every segment without growing, they are drawn on a thread of their own
+  // while they are stored: the same pixels, as each one is drawn whatever the others.
+  std::thread* drawer = nullptr;
+  if (segments >= SegmentsWorthAThread && Processors() > 1 &&
+      static_cast<int64_t>(SegmentCount) + static_cast<int64_t>(segments) <= SegmentLimit &&
+      ReserveSegments(SegmentCount + static_cast<int32_t>(segments))) {
+    Fitted = &ends;
+    drawer = StartQuietThread(DrawFitted);
+  }
+  for (size_t i = 0; i < ends.count; ++i) {
     int16_t v[4];
-    for (int k = 0; k < 4; ++k)
-      v[k] = k % 2 == 0 ? Clamp16(c[k] * scale + offX, AreaMinX, CursorMaxX)
-                        : Clamp16((c[k] + shift) * scale + offY, CursorMinY, CursorMaxY);
+    memcpy(v, reinterpret_cast<const char*>(ends.blocks[i / BlockVectors]) + sizeof v * (i % BlockVectors), sizeof v);
     if (v[0] == v[2] && v[1] == v[3]) continue;
-    if (AddSegment(v[0], v[1], v[2], v[3])) DrawSegment(v[0], v[1], v[2], v[3]);
-    else full = 1;
+    if (!AddSegment(v[0], v[1], v[2], v[3])) full = 1;
+    else if (!drawer) DrawSegment(v[0], v[1], v[2], v[3]);
+  }
+  if (drawer) {
+    drawer->join();
+    delete drawer;
   }
   if (full) ShowSegmentTableFull();
   setwritemode(XOR_PUT);

@@ -196,6 +196,7 @@ static void PenTo(double px, double py, int draw) {
 
 static const double DefaultChordAngle = 5;  // degrees
 static const double SmallestChordAngle = 0.36;  // at most 1000 chords to a circle
+static const int MostChords = 1001;             // 360 / 0.36 and what rounding may add
 
 // Chords around the centre (user units) from start angle a0 over sweep degrees; the pen ends
 // on the arc's last point. The chord count is bounded whatever the parameters.
@@ -206,11 +207,24 @@ static void ArcChords(double cx, double cy, double r, double a0, double sweep, d
   sweep = fmax(-360.0, fmin(360.0, sweep));
   int n = static_cast<int>(ceil(fabs(sweep) / chord));
   if (n < 1) n = 1;
-  const double rad = M_PI / 180;
-  for (int i = 1; i <= n; ++i) {
-    double a = (a0 + sweep * i / n) * rad;
-    PenTo(ToPlotterX(cx + r * cos(a)), ToPlotterY(cy + r * sin(a)), draw);
+  // The angles' cosines and sines stay for the next arc of the same start, sweep and count: a
+  // board's pads are one circle again and again.
+  static double ChordCos[MostChords + 1], ChordSin[MostChords + 1];
+  static double ChordStart = NAN, ChordSweep = NAN;
+  static int ChordCount = 0;
+  if (n > MostChords) n = MostChords;
+  if (a0 != ChordStart || sweep != ChordSweep || n != ChordCount) {
+    const double rad = M_PI / 180;
+    for (int i = 1; i <= n; ++i) {
+      double a = (a0 + sweep * i / n) * rad;
+      ChordCos[i] = cos(a);
+      ChordSin[i] = sin(a);
+    }
+    ChordStart = a0;
+    ChordSweep = sweep;
+    ChordCount = n;
   }
+  for (int i = 1; i <= n; ++i) PenTo(ToPlotterX(cx + r * ChordCos[i]), ToPlotterY(cy + r * ChordSin[i]), draw);
 }
 
 // AA and AR: the centre, the sweep, the chord angle; the arc starts at the pen.

@@ -5,6 +5,7 @@
 #include <string>
 
 #include "hpgl/chunks.h"
+#include "hpgl/drawer.h"
 #include "hpgl/general.h"
 #include "input/coords.h"
 #include "model/history.h"
@@ -31,7 +32,20 @@ static int Taken = 0;       // literal characters of the record being matched th
 // from memory; the byte last taken can be given back.
 static ChunkedStream In;  // the file being read
 
-static int NextByte() { return NextChunkByte(&In); }
+static int TableFullUnshown = 0;  // the segment table refused a record whose message is not shown yet
+
+// The segments queued so far on the screen, and the full table's message after them; the reading's
+// next chunk may show the screen.
+static void CatchUpDrawing() {
+  WaitForQueuedSegments();
+  if (TableFullUnshown) ShowSegmentTableFull();
+  TableFullUnshown = 0;
+}
+
+static int NextByte() {
+  if (In.pos == In.length) CatchUpDrawing();
+  return NextChunkByte(&In);
+}
 
 static void GiveBack() { --In.pos; }
 
@@ -105,6 +119,37 @@ static int MatchSegment(int16_t* v) {
   return 4;
 }
 
+// A decimal number of one to five digits with an optional sign at p, in 16 bits; the byte after it,
+// or null when there is no such number there.
+static const unsigned char* PlainNumber(const unsigned char* p, int16_t* value) {
+  int negative = *p == '-';
+  if (*p == '-' || *p == '+') ++p;
+  int32_t magnitude = 0;
+  const unsigned char* first = p;
+  for (; p - first < 6 && *p >= '0' && *p <= '9'; ++p) magnitude = magnitude * 10 + (*p - '0');
+  if (p == first || p - first > 5 || magnitude > (negative ? 32768 : 32767)) return nullptr;
+  *value = static_cast<int16_t>(negative ? -magnitude : magnitude);
+  return p;
+}
+
+// The longest segment line as the program writes it, "LT;PU;PA-32768,-32768;PD;PA-32768,-32768;\n":
+// no other line is looked at past as many bytes.
+static const size_t LongestSegmentLine = 42;
+
+// A whole segment line exactly as the program writes it, taken straight from the chunk: what
+// MatchSegment and SkipLine make of it, for the usual line alone. 0, nothing taken, for any other
+// line or one too near the chunk's end, which the matching above then reads.
+static int TakeWrittenSegment(int16_t* v) {
+  if (In.length - In.pos < LongestSegmentLine) return 0;
+  const unsigned char* p = In.data + In.pos;
+  if (memcmp(p, "LT;PU;PA", 8) != 0 || !(p = PlainNumber(p + 8, &v[0])) || *p != ',' ||
+      !(p = PlainNumber(p + 1, &v[1])) || memcmp(p, ";PD;PA", 6) != 0 || !(p = PlainNumber(p + 6, &v[2])) ||
+      *p != ',' || !(p = PlainNumber(p + 1, &v[3])) || p[0] != ';' || p[1] != '\n')
+    return 0;
+  In.pos = static_cast<size_t>(p + 2 - In.data);
+  return 1;
+}
+
 // "PU;PA%d,%d;LB": 1 when it matched up to the label.
 static int MatchTextStart(int16_t* x, int16_t* y) {
   return MatchLiteral("PU;PA") && MatchNumber(x) && MatchChar(',') &&
@@ -139,12 +184,23 @@ int ReadHpglStream(FILE* file) {
   SkipLine();
   setwritemode(COPY_PUT);
   RecordsTaken = 0;
+  StartQueuedDrawing();
+  TableFullUnshown = 0;
   int16_t v[4];
-  for (Taken = 0; MatchSegment(v) == 4; Taken = 0) {
+  for (Taken = 0;; Taken = 0) {
+    if (!TakeWrittenSegment(v)) {
+      if (MatchSegment(v) != 4) break;
+      SkipLine();
+    }
     ++RecordsTaken;
-    AddAndDrawSegment(v[0], v[1], v[2], v[3]);
-    SkipLine();
+    // The full table's message stands before anything that may be drawn over the status line.
+    if (TableFullUnshown && (UnitToPixelY(v[1]) >= StatusTop + 2 || UnitToPixelY(v[3]) >= StatusTop + 2))
+      CatchUpDrawing();
+    QueueSegment(v[0], v[1], v[2], v[3]);
+    if (!AddSegment(v[0], v[1], v[2], v[3])) TableFullUnshown = 1;
   }
+  CatchUpDrawing();
+  EndQueuedDrawing();
   // A line that began like a segment but could not be read is lost, even when texts follow.
   if (Taken > 0) whole = 0;
   setwritemode(XOR_PUT);

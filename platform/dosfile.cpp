@@ -71,17 +71,26 @@ static ssize_t DosStreamRead(void* cookie, char* buf, size_t size) {
       return n;
     }
   }
-  char raw[4096];
+  char raw[65536];
   for (;;) {
     size_t want = size < sizeof raw ? size : sizeof raw;
     ssize_t n = read(s->fd, raw, want);
     if (n < 0 && errno == EINTR) continue;
     if (n <= 0) return n;
+    const char *p = raw, *end = raw + n;
+    const char* stop = static_cast<const char*>(memchr(raw, 0x1A, static_cast<size_t>(n)));
+    if (stop) {
+      end = stop;
+      s->ended = 1;
+    }
+    // The bytes between two CRs copied whole.
     size_t out = 0;
-    for (ssize_t i = 0; i < n; ++i) {
-      if (raw[i] == '\r') continue;
-      if (raw[i] == 0x1A) { s->ended = 1; break; }
-      buf[out++] = raw[i];
+    while (p < end) {
+      const char* cr = static_cast<const char*>(memchr(p, '\r', static_cast<size_t>(end - p)));
+      const char* to = cr ? cr : end;
+      memcpy(buf + out, p, static_cast<size_t>(to - p));
+      out += static_cast<size_t>(to - p);
+      p = cr ? cr + 1 : end;
     }
     if (out > 0 || s->ended) return static_cast<ssize_t>(out);
   }
@@ -106,13 +115,29 @@ static ssize_t DosStreamWrite(void* cookie, const char* buf, size_t size) {
   }
   char out[8192];
   size_t o = 0;
-  for (size_t i = 0; i < size; ++i) {
-    if (buf[i] == '\n') out[o++] = '\r';
-    out[o++] = buf[i];
-    if (o >= sizeof out - 2) {
-      if (!WriteAll(s->fd, out, o)) { s->failed = 1; return -1; }
-      o = 0;
+  // Written out as soon as it holds 8190 bytes or more, as when each byte was put in in turn.
+  auto written = [&] {
+    if (o < sizeof out - 2) return true;
+    if (!WriteAll(s->fd, out, o)) return false;
+    o = 0;
+    return true;
+  };
+  // Each line's bytes are copied whole, a CR put before its LF.
+  for (const char *p = buf, *end = buf + size; p < end;) {
+    const char* lf = static_cast<const char*>(memchr(p, '\n', static_cast<size_t>(end - p)));
+    const char* stop = lf ? lf : end;
+    while (p < stop) {
+      size_t n = std::min(static_cast<size_t>(stop - p), sizeof out - 2 - o);
+      memcpy(out + o, p, n);
+      o += n;
+      p += n;
+      if (!written()) { s->failed = 1; return -1; }
     }
+    if (!lf) break;
+    out[o++] = '\r';
+    out[o++] = '\n';
+    ++p;
+    if (!written()) { s->failed = 1; return -1; }
   }
   if (o > 0 && !WriteAll(s->fd, out, o)) { s->failed = 1; return -1; }
   return static_cast<ssize_t>(size);

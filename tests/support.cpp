@@ -414,6 +414,7 @@ void LocalTables::TearDown() {
 void LocalTables::UseSegments(std::vector<Segment>* segments) {
   SegmentTable = segments->data();
   SegmentCount = static_cast<int32_t>(segments->size());
+  // The local array is all the room there is: the tables never grow it.
   SegmentRoom = SegmentCount;
 }
 

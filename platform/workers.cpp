@@ -1,0 +1,56 @@
+// Worker threads with every signal blocked from their start.
+#include "platform/workers.h"
+
+#include <pthread.h>
+#include <signal.h>
+
+#include <atomic>
+#include <exception>
+#include <vector>
+
+int32_t Processors() {
+  static const int32_t count = static_cast<int32_t>(std::thread::hardware_concurrency());
+  return count > 0 ? count : 1;
+}
+
+// A new thread inherits the signal mask of the one that makes it: all blocked for that moment.
+template <typename Make>
+static void WithSignalsBlocked(Make make) {
+  sigset_t all, saved;
+  sigfillset(&all);
+  pthread_sigmask(SIG_SETMASK, &all, &saved);
+  make();
+  pthread_sigmask(SIG_SETMASK, &saved, nullptr);
+}
+
+void RunInParts(int32_t parts, int32_t threads, const std::function<void(int32_t part)>& work) {
+  std::atomic<int32_t> next(0);
+  auto take = [&] {
+    for (int32_t part; (part = next++) < parts;) work(part);
+  };
+  std::vector<std::thread> helpers;
+  if (threads > parts) threads = parts;
+  WithSignalsBlocked([&] {
+    for (int32_t i = 1; i < threads; ++i) {
+      try {
+        helpers.emplace_back(take);
+      } catch (const std::exception&) {
+        break;
+      }
+    }
+  });
+  take();
+  for (std::thread& t : helpers) t.join();
+}
+
+std::thread* StartQuietThread(void (*body)()) {
+  std::thread* thread = nullptr;
+  WithSignalsBlocked([&] {
+    try {
+      thread = new std::thread(body);
+    } catch (const std::exception&) {
+      thread = nullptr;
+    }
+  });
+  return thread;
+}
