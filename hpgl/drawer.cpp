@@ -2,6 +2,7 @@
 #include "hpgl/drawer.h"
 
 #include <atomic>
+#include <chrono>
 #include <thread>
 
 #include "model/tables.h"
@@ -23,15 +24,20 @@ alignas(64) static std::atomic<uint64_t> Drawn(0);      // of them, those on the
 alignas(64) static std::atomic<int> Ending(0);          // the thread draws what is published and ends
 static std::thread* Drawer = nullptr;           // the thread, null while segments are drawn at once
 
+// Looks at an empty queue before the thread sleeps between looks: the reading may wait for its file.
+static const int LooksBeforeSleep = 256;
+
 static void DrawPublished() {
   uint64_t done = Drawn.load(std::memory_order_relaxed);
-  for (;;) {
+  for (int idle = 0;;) {
     uint64_t until = Published.load(std::memory_order_acquire);
     if (done == until) {
       if (Ending.load(std::memory_order_acquire) && done == Published.load(std::memory_order_acquire)) return;
-      std::this_thread::yield();
+      if (++idle < LooksBeforeSleep) std::this_thread::yield();
+      else std::this_thread::sleep_for(std::chrono::microseconds(50));
       continue;
     }
+    idle = 0;
     for (; done < until; ++done) {
       const Segment& s = Queue[done % QueueSize];
       DrawSegment(s.x1, s.y1, s.x2, s.y2);

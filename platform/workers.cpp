@@ -28,19 +28,19 @@ void RunInParts(int32_t parts, int32_t threads, const std::function<void(int32_t
   auto take = [&] {
     for (int32_t part; (part = next++) < parts;) work(part);
   };
-  std::vector<std::thread> helpers;
+  std::vector<std::thread> others;
   if (threads > parts) threads = parts;
   WithSignalsBlocked([&] {
     for (int32_t i = 1; i < threads; ++i) {
       try {
-        helpers.emplace_back(take);
+        others.emplace_back(take);
       } catch (const std::exception&) {
         break;
       }
     }
   });
   take();
-  for (std::thread& t : helpers) t.join();
+  for (std::thread& t : others) t.join();
 }
 
 std::thread* StartQuietThread(void (*body)()) {
