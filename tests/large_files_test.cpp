@@ -152,6 +152,26 @@ TEST(LargeFiles, BoardPlotOpensWhole) {
   RemoveTree(r.dir);
 }
 
+// A spectrum as an NMR program plots it: 63 607 vectors in two HP-GL/2 blocks with settings of its
+// own between them. Every vector is kept, and the status line says what was passed over.
+TEST(LargeFiles, SpectrumOfSixtyThreeThousandVectorsOpensWhole) {
+  const int vectors = 63607, first = 40000;
+  std::string plot = "\x1B%-12345X\x1B" "E\x1B%0BIN;SP1;PU0,0;PD";
+  auto point = [](int i) { return std::to_string(i * 4) + "," + std::to_string(i % 2 ? 7000 : 500 + (i * 37) % 3000); };
+  for (int i = 1; i <= first; ++i) plot += point(i) + (i < first ? "," : ";");
+  plot += "\x1B%0AX0=0;Y0=0;MaxY=1729;\r\n\x1B%0BPU" + point(first) + ";PD";
+  for (int i = first + 1; i <= vectors; ++i) plot += point(i) + (i < vectors ? "," : ";");
+  plot += "PU;\x1B%0A";
+  RunResult r = RunWithDrawing(plot, Start + ReadDrawing() + ShotAt("read.png") + SaveAndExit(), Headless);
+  ASSERT_EQ(r.status, 0) << r.err;
+  EXPECT_TRUE(StatusHas(ShotOf(r, "read.png"),
+                        Cp866(" Пропущены неизв. команды: отрезков " + std::to_string(vectors) + ", строк 0, масштаб ")));
+  SavedDrawing saved = SavedIn(r);
+  EXPECT_TRUE(saved.ok);
+  EXPECT_EQ(saved.segments.size(), static_cast<size_t>(vectors));
+  RemoveTree(r.dir);
+}
+
 // Segment lines in every shape the reading takes, over many chunks of the file: each is stored
 // as the usual line would be.
 TEST(LargeFiles, SegmentLinesOfEveryShapeReadAsTheUsualOnes) {
