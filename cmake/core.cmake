@@ -73,7 +73,6 @@ set(ZERIK_CORE_SOURCES
   platform/recorder.cpp
   platform/startgraph.cpp
   platform/textscreen.cpp
-  platform/threads.cpp
   platform/title.cpp
   platform/workers.cpp
   ui/filename.cpp

@@ -17,7 +17,7 @@
 #include "platform/cp866.h"
 #include "platform/dos.h"
 #include "platform/graph.h"
-#include "platform/threads.h"
+#include "platform/workers.h"
 #include "ui/screen.h"
 #include "ui/status.h"
 
@@ -158,7 +158,7 @@ static int32_t FirstOfTable(int32_t count, const FirstIn& firstIn) {
   int32_t firsts[MostWorkThreads];
   std::atomic<int32_t> lowestFound(chunks);  // the first chunk known to hold a find
   try {
-    RunChunks(chunks, [&](int32_t k) {
+    RunInParts(chunks, chunks, [&](int32_t k) {
       int32_t from = head + static_cast<int32_t>(ChunkStart(rest, chunks, k));
       int32_t to = head + static_cast<int32_t>(ChunkStart(rest, chunks, k + 1));
       firsts[k] = firstIn(from, to, [&] { return lowestFound.load(std::memory_order_relaxed) < k; });
@@ -197,7 +197,7 @@ static bool TakeInOrder(int32_t count, std::vector<int32_t>* out, const TakeIn& 
   }
   std::vector<int32_t> parts[MostWorkThreads];
   std::atomic<bool> shortOfMemory(false);
-  RunChunks(chunks, [&](int32_t k) {
+  RunInParts(chunks, chunks, [&](int32_t k) {
     try {
       takeIn(static_cast<int32_t>(ChunkStart(count, chunks, k)), static_cast<int32_t>(ChunkStart(count, chunks, k + 1)),
              k == 0 ? out : &parts[k]);

@@ -12,7 +12,7 @@
 #include "input/cursor.h"
 #include "model/tables.h"
 #include "platform/startgraph.h"
-#include "platform/threads.h"
+#include "platform/workers.h"
 #include "ui/screen.h"
 #include "ui/status.h"
 
@@ -149,7 +149,7 @@ static void BuildGrid() {
   };
   // A counting sort by cell: each chunk counts its points a cell, then puts them at its places.
   std::vector<int32_t> next(cells * static_cast<size_t>(chunks), 0);
-  RunChunks(chunks, [&](int32_t k) {
+  RunInParts(chunks, chunks, [&](int32_t k) {
     int32_t s0, s1, t0, t1;
     bounds(k, &s0, &s1, &t0, &t1);
     int32_t* count = next.data() + cells * static_cast<size_t>(k);
@@ -174,7 +174,7 @@ static void BuildGrid() {
     PointsRoom = total;
   }
   SnapPoint* points = Points.get();
-  RunChunks(chunks, [&](int32_t k) {
+  RunInParts(chunks, chunks, [&](int32_t k) {
     int32_t s0, s1, t0, t1;
     bounds(k, &s0, &s1, &t0, &t1);
     int32_t* place = next.data() + cells * static_cast<size_t>(k);

@@ -43,6 +43,13 @@ void RunInParts(int32_t parts, int32_t threads, const std::function<void(int32_t
   for (std::thread& t : others) t.join();
 }
 
+int32_t ChunksFor(int64_t count, int64_t perChunk) {
+  int64_t chunks = perChunk > 0 ? count / perChunk : 1;
+  int64_t most = Processors() < MostWorkThreads ? Processors() : MostWorkThreads;
+  if (chunks > most) chunks = most;
+  return chunks > 1 ? static_cast<int32_t>(chunks) : 1;
+}
+
 std::thread* StartQuietThread(void (*body)()) {
   std::thread* thread = nullptr;
   WithSignalsBlocked([&] {
