@@ -6,7 +6,6 @@
 #include <cstring>
 #include <deque>
 #include <new>
-#include <thread>
 #include <vector>
 
 #include "hpgl/general.h"
@@ -347,19 +346,6 @@ static size_t FitBlock(const VectorEnds& ends, size_t b, const double* shifts, d
   return segments;
 }
 
-// The fitted vectors of the picture being added, for the thread that draws them.
-static const VectorEnds* Fitted = nullptr;
-
-static void DrawFitted() {
-  for (size_t i = 0; i < Fitted->count; ++i) {
-    int16_t v[4];
-    memcpy(v, reinterpret_cast<const char*>(Fitted->blocks[i / BlockVectors]) + sizeof v * (i % BlockVectors), sizeof v);
-    if (v[0] != v[2] || v[1] != v[3]) DrawSegment(v[0], v[1], v[2], v[3]);
-  }
-}
-
-// Segments worth a thread of their own for their drawing.
-static const size_t SegmentsWorthAThread = 16384;
 
 void AddPicture() {
   double scale = 1, offX = 0, offY = 0;
@@ -388,26 +374,17 @@ void AddPicture() {
   RunInParts(static_cast<int32_t>(blocks), Processors(), [&](int32_t b) {
     segments += FitBlock(ends, static_cast<size_t>(b), one ? nullptr : PageShift, scale, offX, offY);
   });
-  // When the table takes every segment without growing, they are drawn on a thread of their own
-  // while they are stored: the same pixels, as each one is drawn whatever the others.
-  std::thread* drawer = nullptr;
-  if (segments >= SegmentsWorthAThread && Processors() > 1 &&
-      static_cast<int64_t>(SegmentCount) + static_cast<int64_t>(segments) <= SegmentLimit &&
-      ReserveSegments(SegmentCount + static_cast<int32_t>(segments))) {
-    Fitted = &ends;
-    drawer = StartQuietThread(DrawFitted);
-  }
+  // Room for them all at once where the table takes them all; else it grows as far as it can.
+  if (static_cast<int64_t>(SegmentCount) + static_cast<int64_t>(segments) <= SegmentLimit)
+    ReserveSegments(SegmentCount + static_cast<int32_t>(segments));
   for (size_t i = 0; i < ends.count; ++i) {
     int16_t v[4];
     memcpy(v, reinterpret_cast<const char*>(ends.blocks[i / BlockVectors]) + sizeof v * (i % BlockVectors), sizeof v);
     if (v[0] == v[2] && v[1] == v[3]) continue;
     if (!AddSegment(v[0], v[1], v[2], v[3])) full = 1;
-    else if (!drawer) DrawSegment(v[0], v[1], v[2], v[3]);
   }
-  if (drawer) {
-    drawer->join();
-    delete drawer;
-  }
+  // The stored segments at once, as each is drawn whatever the others: a large picture in bands.
+  DrawSegmentRange(before, SegmentCount - before);
   if (full) ShowSegmentTableFull();
   setwritemode(XOR_PUT);
   full = 0;

@@ -64,7 +64,18 @@ void* WholeScreenImage() {
   return image;
 }
 
-void DrawAllSegments() { DrawLines(SegmentCount, SegmentPixelLines); }
+static int32_t RangeFirst = 0;  // the first record DrawSegmentRange draws
+
+static int32_t RangePixelLines(int32_t from, int32_t to, PixelLine* out) {
+  return SegmentPixelLines(RangeFirst + from, RangeFirst + to, out);
+}
+
+void DrawSegmentRange(int32_t first, int32_t count) {
+  RangeFirst = first;
+  DrawLines(count, RangePixelLines);
+}
+
+void DrawAllSegments() { DrawSegmentRange(0, SegmentCount); }
 
 void DrawSegment(int16_t x1, int16_t y1, int16_t x2, int16_t y2) {
   PixelLine l;

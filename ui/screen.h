@@ -33,6 +33,8 @@ void* WholeScreenImage();
 void DrawSegment(int16_t x1, int16_t y1, int16_t x2, int16_t y2);
 // Every segment of the table, the pixels of DrawSegment for each in turn (large tables on threads).
 void DrawAllSegments();
+// The records [first, first + count) drawn as DrawSegment draws each, large ranges on several threads.
+void DrawSegmentRange(int32_t first, int32_t count);
 // DrawSegment, then AddSegment, with the full table's message when it refused the segment.
 void AddAndDrawSegment(int16_t x1, int16_t y1, int16_t x2, int16_t y2);
 void DrawMenuPanel();
