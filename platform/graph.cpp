@@ -7,7 +7,6 @@
 #include <cstddef>
 #include <cstdlib>
 #include <cstring>
-#include <thread>
 #if defined(__SSE2__)
 #include <emmintrin.h>
 #endif
@@ -16,13 +15,14 @@
 #include "platform/font.h"
 #include "platform/linebands.h"
 #include "platform/linewalk.h"
+#include "platform/workers.h"
 
 uint8_t* FrameBits = nullptr;
 int FrameWidth = 0;
 int FrameHeight = 0;
 int FrameStride = 0;
 const DriverImage* ActiveDriver = nullptr;
-int32_t LineThreads = static_cast<int32_t>(std::min(64u, std::max(1u, std::thread::hardware_concurrency())));
+int32_t LineThreads = std::min<int32_t>(64, Processors());
 int32_t LastLineThreads = 0;
 
 // An adapter detection can report, the linked image that drives it and its graphics mode.
